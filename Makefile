@@ -1,0 +1,33 @@
+# The two commands of the README:
+#   make run    builds everything (engine and data set) and starts the game in a window
+#   make test   builds everything and runs the whole test suite
+BUILD ?= build
+JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
+ARGS  ?=
+
+.PHONY: all deps configure build run test bench clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+$(BUILD)/build.ninja: | deps
+	cmake -S . -B $(BUILD) -G Ninja
+
+configure: deps $(BUILD)/build.ninja
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	cd $(BUILD)/data 2>/dev/null || mkdir -p $(BUILD)/data; cd $(BUILD)/data && ../brakmor --windowed $(ARGS)
+
+test: build
+	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --timeout 300
+
+bench: build
+	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done; true
+
+clean:
+	rm -rf $(BUILD)

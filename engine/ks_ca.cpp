@@ -1,0 +1,3 @@
+#include "ks_ca.h"
+
+pictabletype* pictable = nullptr;

@@ -1,0 +1,36 @@
+// Runs a program as a user would and collects what it printed and how it ended.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+struct ProcessResult {
+    int exitStatus = -1;  // -1 when the program did not exit normally (a signal)
+    int signal = 0;
+    std::string output;   // standard output and standard error, interleaved
+};
+
+// Runs `argv` in `workdir` (empty: the current folder) with extra environment entries
+// ("NAME=value"); gives up after `timeoutMs`.
+ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& workdir = "",
+                         const std::vector<std::string>& env = {}, int timeoutMs = 30000);
+
+// Runs `body` in a forked child (stdout and stderr captured), for code that ends the process,
+// such as ExitProgram. A body that returns exits with status 0.
+ProcessResult RunInChild(const std::function<void()>& body, int timeoutMs = 30000);
+
+// A fresh empty folder under the build tree, removed when the object goes.
+class TempDir {
+public:
+    explicit TempDir(const std::string& tag);
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+std::string ReadFileText(const std::string& path);
