@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "ks_ca.h"
+#include "ks_us.h"
 #include "pl_clock.h"
 
 // ---------------------------------------------------------------------------------------
@@ -273,12 +274,15 @@ void StartupAll()
         std::exit(1);
     }
 
+    US_Setup();
+
     if (!optNoWait)
         PL_Delay(1680);
 }
 
 void ShutdownAll()
 {
+    US_Close();
 }
 
 // ---------------------------------------------------------------------------------------
