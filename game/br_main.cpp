@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "ks_ca.h"
+#include "ks_in.h"
 #include "ks_us.h"
 #include "pl_clock.h"
 
@@ -274,6 +275,10 @@ void StartupAll()
         std::exit(1);
     }
 
+    IN_ProcessEvents();
+
+    IN_Startup();
+
     US_Setup();
 
     if (!optNoWait)
@@ -283,6 +288,7 @@ void StartupAll()
 void ShutdownAll()
 {
     US_Close();
+    IN_Shutdown();
 }
 
 // ---------------------------------------------------------------------------------------
