@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "ks_ca.h"
+#include "ks_in.h"
+#include "ks_us.h"
 #include "pl_clock.h"
 
 // ---------------------------------------------------------------------------------------
@@ -273,12 +275,20 @@ void StartupAll()
         std::exit(1);
     }
 
+    IN_ProcessEvents();
+
+    IN_Startup();
+
+    US_Setup();
+
     if (!optNoWait)
         PL_Delay(1680);
 }
 
 void ShutdownAll()
 {
+    US_Close();
+    IN_Shutdown();
 }
 
 // ---------------------------------------------------------------------------------------
