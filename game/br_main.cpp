@@ -281,6 +281,8 @@ void StartupAll()
 
     US_Setup();
 
+    InitTrigTables();
+
     if (!optNoWait)
         PL_Delay(1680);
 }
