@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "ks_ca.h"
+#include "ks_pm.h"
 #include "ks_in.h"
 #include "ks_us.h"
 #include "pl_clock.h"
@@ -279,6 +280,10 @@ void StartupAll()
 
     IN_Startup();
 
+    PM_Open();
+
+    CA_Startup();
+
     US_Setup();
 
     if (!optNoWait)
@@ -288,7 +293,9 @@ void StartupAll()
 void ShutdownAll()
 {
     US_Close();
+    PM_Close();
     IN_Shutdown();
+    CA_Shutdown();
 }
 
 // ---------------------------------------------------------------------------------------
