@@ -291,6 +291,8 @@ void StartupAll()
     // Sound is not started yet, so its lights stay dark.
     DrawSignonStatus(MousePresent, IN_JoyPresent(), false, false);
 
+    InitTrigTables();
+
     VW_UpdateScreen();
     if (!optNoWait)
         PL_Delay(1680);
