@@ -1,0 +1,40 @@
+// Level set-up: the grids the game works on, built from the two map planes.
+#pragma once
+#include <cstdint>
+
+#include "br_def.h"
+
+// Grids indexed [x][y].
+extern uint8_t tilegrid[MAPSIZE][MAPSIZE];     // 0 floor, wall code, door | 0x80, jamb bit 0x40
+extern uintptr_t tileowner[MAPSIZE][MAPSIZE];  // 0, wall code, door | 0x80, 64, or an actor
+extern uint8_t spotseen[MAPSIZE][MAPSIZE];     // tiles the view rays passed this frame
+
+// tileowner cells hold small codes or actor pointers; actors are the values from 256 up.
+inline bool OwnerIsActor(uintptr_t cell) { return cell >= 256; }
+inline objstruct* OwnerActor(uintptr_t cell) { return reinterpret_cast<objstruct*>(cell); }
+inline uintptr_t ActorOwner(objstruct* actor) { return reinterpret_cast<uintptr_t>(actor); }
+
+// Demo flags read by the level set-up (the random table is not randomized in demos).
+extern bool playingdemo;
+extern bool recordingdemo;
+
+void BuildLevel();
+void ScanObjectPlane();
+
+// The spawn operations the object-plane scan dispatches to (dir: map direction 0..3). They
+// belong to the enemy and player modules; each starts as a named no-op until its module
+// lands and is put here. Tests may install their own to watch the scan.
+struct objectspawns_t {
+    void (*player)(int tilex, int tiley, int dir);
+    void (*stand)(enemy_t which, int tilex, int tiley, int dir);
+    void (*patrol)(enemy_t which, int tilex, int tiley, int dir);
+    void (*deadguard)(int tilex, int tiley);
+    void (*spectre)(int tilex, int tiley);
+    void (*finalboss)(int tilex, int tiley);
+    void (*gunboss)(int tilex, int tiley);
+    void (*meleeboss)(int tilex, int tiley);
+    void (*rocketboss)(int tilex, int tiley);
+    void (*volleyboss)(int tilex, int tiley);
+};
+extern objectspawns_t objectspawns;
+extern const objectspawns_t defaultobjectspawns;
