@@ -308,10 +308,8 @@ protected:
 };
 
 TEST_F(ShippedLevels, PassEveryCheck) {
-    ASSERT_TRUE(data.levels[0]);
-    for (int slot = 0; slot < 2; ++slot) {
-        if (data.levels[slot]) EXPECT_EQ(Joined(hlv::CheckLevel(*data.levels[slot])), "") << slot;
-    }
+    ASSERT_TRUE(data.levels[0] && data.levels[1]);
+    EXPECT_EQ(Joined(hlv::CheckLevels(data)), "");
 }
 
 TEST_F(ShippedLevels, FirstLevelTeachesTheBasics) {
@@ -340,6 +338,32 @@ TEST_F(ShippedLevels, FirstLevelTeachesTheBasics) {
     EXPECT_TRUE(any({180, 181, 182, 183, 188, 189, 190, 191})) << "skill 3 enemy";
     EXPECT_TRUE(tiles.count(hlv::kAmbushCode)) << "ambush";
     EXPECT_TRUE(any({90, 92, 94, 96})) << "patrol arrows";
+}
+
+TEST_F(ShippedLevels, SecondLevelRaisesTheStakes) {
+    ASSERT_TRUE(data.levels[1]);
+    auto objects = Objects(1);
+    auto count = [&](uint16_t first, uint16_t last) {
+        size_t n = 0;
+        for (uint16_t c = first; c <= last; ++c) n += objects.count(c);
+        return n;
+    };
+    EXPECT_GE(count(126, 133), 3u) << "SS";
+    EXPECT_GE(count(216, 223), 2u) << "mutants";
+    EXPECT_EQ(objects.count(106), 1u) << "spectre";
+    for (uint16_t c : {51, 56, 72}) EXPECT_TRUE(objects.count(c)) << c;  // chain gun, heal, 25
+    EXPECT_EQ(objects.count(125), 1u) << "boss with the gold key";
+    EXPECT_EQ(objects.count(43), 0u) << "the gold key comes from the boss only";
+}
+
+// Without the boss nobody brings the gold key, and the lift stays shut.
+TEST_F(ShippedLevels, SecondLevelExitNeedsTheBossKey) {
+    ASSERT_TRUE(data.levels[1]);
+    Level level = *data.levels[1];
+    for (auto& c : level.planes[1])
+        if (c == 125) c = 0;
+    std::string all = Joined(hlv::CheckLevel(level));
+    EXPECT_NE(all.find("no elevator switch can be reached"), std::string::npos) << all;
 }
 
 // Both push-wall behaviours occur: one wall slides two tiles, another stops after one.

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "halvard.h"
 #include "levels.h"
 
 namespace hlv {
@@ -400,5 +401,7 @@ std::vector<std::string> CheckLevels(const DataSet& data) {
     }
     return messages;
 }
+
+static const ContentCheck kLevelsCheck("levels", &CheckLevels);
 
 }  // namespace hlv

@@ -11,6 +11,7 @@
 #include <optional>
 #include <sstream>
 
+#include "halvard.h"
 #include "levels.h"
 
 namespace hlv {
@@ -281,7 +282,7 @@ void AddLevels(DataSet& data, const std::string& assetsDir) {
         std::string path = assetsDir + "/halvard/maps/" + file;
         std::ifstream in(path, std::ios::binary);
         if (!in) {
-            if (slot == 0) errors.push_back(path + ": cannot open the map of level " +
+            if (slot < 2) errors.push_back(path + ": cannot open the map of level " +
                                            std::to_string(slot));
             continue;
         }
@@ -295,5 +296,7 @@ void AddLevels(DataSet& data, const std::string& assetsDir) {
         std::exit(1);
     }
 }
+
+static const ContentStep kLevelsStep("levels", 20, &AddLevels);
 
 }  // namespace hlv
