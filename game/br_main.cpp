@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "br_signon.h"
+#include "br_draw.h"
 #include "ks_ca.h"
 #include "ks_pm.h"
 #include "ks_in.h"
@@ -297,6 +298,8 @@ void StartupAll()
     DrawSignonStatus(MousePresent, IN_JoyPresent(), false, false);
 
     InitTrigTables();
+    BuildWallPageTables();
+    ChangeViewSize(viewSizeStep);
 
     VW_UpdateScreen();
     if (!optNoWait)
