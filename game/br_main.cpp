@@ -8,9 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "br_signon.h"
+#include "br_draw.h"
 #include "ks_ca.h"
+#include "ks_pm.h"
 #include "ks_in.h"
 #include "ks_us.h"
+#include "ks_vl.h"
 #include "pl_clock.h"
 
 // ---------------------------------------------------------------------------------------
@@ -277,12 +281,27 @@ void StartupAll()
 
     IN_ProcessEvents();
 
+    VL_SetVGAPlaneMode();
+    uint8_t* signon = SignonPicture();
+    VL_MungePic(signon, SIGNON_WIDTH, SIGNON_HEIGHT);
+    VL_MemToScreen(signon, SIGNON_WIDTH, SIGNON_HEIGHT, 0, 0);
+
     IN_Startup();
+
+    PM_Open();
+
+    CA_Startup();
 
     US_Setup();
 
-    InitTrigTables();
+    // Sound is not started yet, so its lights stay dark.
+    DrawSignonStatus(MousePresent, IN_JoyPresent(), false, false);
 
+    InitTrigTables();
+    BuildWallPageTables();
+    ChangeViewSize(viewSizeStep);
+
+    VW_UpdateScreen();
     if (!optNoWait)
         PL_Delay(1680);
 }
@@ -290,7 +309,10 @@ void StartupAll()
 void ShutdownAll()
 {
     US_Close();
+    PM_Close();
     IN_Shutdown();
+    VW_Shutdown();
+    CA_Shutdown();
 }
 
 // ---------------------------------------------------------------------------------------
