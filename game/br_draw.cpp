@@ -150,9 +150,15 @@ void DrawWallSlice()
         }
         if (left == 0)
             return;
-        const int32_t d = -n / s + 1;
-        n += d * s;
-        j -= d;
+        // n is now in (-32, 0]: a texel of 32 units or more is always passed in one step.
+        if (s >= 32) {
+            n += s;
+            j--;
+        } else {
+            const int32_t d = -n / s + 1;
+            n += d * s;
+            j -= d;
+        }
         if (j < 0)
             return;
         colour = texels[j];
