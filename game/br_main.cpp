@@ -8,8 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "br_signon.h"
 #include "ks_ca.h"
+#include "ks_in.h"
 #include "ks_us.h"
+#include "ks_vl.h"
 #include "pl_clock.h"
 
 // ---------------------------------------------------------------------------------------
@@ -274,8 +277,23 @@ void StartupAll()
         std::exit(1);
     }
 
+    IN_ProcessEvents();
+
+    VL_SetVGAPlaneMode();
+    uint8_t* signon = SignonPicture();
+    VL_MungePic(signon, SIGNON_WIDTH, SIGNON_HEIGHT);
+    VL_MemToScreen(signon, SIGNON_WIDTH, SIGNON_HEIGHT, 0, 0);
+
+    IN_Startup();
+
     US_Setup();
 
+    // Sound is not started yet, so its lights stay dark.
+    DrawSignonStatus(MousePresent, IN_JoyPresent(), false, false);
+
+    InitTrigTables();
+
+    VW_UpdateScreen();
     if (!optNoWait)
         PL_Delay(1680);
 }
@@ -283,6 +301,8 @@ void StartupAll()
 void ShutdownAll()
 {
     US_Close();
+    IN_Shutdown();
+    VW_Shutdown();
 }
 
 // ---------------------------------------------------------------------------------------
