@@ -297,3 +297,22 @@ TEST_F(Level, AmbushTilesTakeTheLastFloorNeighbour)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Level, LoadsTheEpisodesSlotAndCountsMaponWithinIt)
+{
+    TestMap map;
+    map.Draw(1, 1, {"07"});
+    InstallTestMap(map, 12);
+    progress = progressstruct{};
+    progress.episodenum = 1;
+    progress.levelnum = 2;
+    BuildLevel();
+    EXPECT_EQ(mapon, 2);
+    EXPECT_EQ(MapSpot(0, 2, 1), AREATILE + 7);
+    EXPECT_EQ(tilegrid[2][1], 0);
+    EXPECT_EQ(tilegrid[3][1], 1);
+}
+
+}  // namespace

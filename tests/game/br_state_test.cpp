@@ -15,9 +15,7 @@ TEST(SpawnActorAt, PlacesAtTheTileCentreWithAStaggeredStart)
 {
     TestMap map;
     map.Draw(3, 4, {"5"});
-    InstallTestMap(map);
-    std::memset(tileowner, 0, sizeof tileowner);
-    ResetActorList();
+    LoadTestMap(map);
 
     static statetype timed{1, 50, 5, nullptr, nullptr, nullptr};
     static statetype untimed{1, 50, 0, nullptr, nullptr, nullptr};

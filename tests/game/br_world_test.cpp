@@ -213,8 +213,8 @@ TEST(StaticRecord, SavedFormStoresTheSeenCellIndex)
 // ---------------------------------------------------------------------------------------
 // Doors and areas
 
-// Two rooms, area 0 west and area 1 east, joined by the vertical door at (4, 2) and the
-// horizontal door at (2, 4)... see each test for its own layout.
+// Two rooms, area 0 west and area 1 east, joined by the vertical door 0 at (4, 2); the player
+// starts at (2, 2).
 TestMap TwoRooms()
 {
     TestMap map;

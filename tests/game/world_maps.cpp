@@ -1,12 +1,18 @@
 #include "world_maps.h"
 
 #include <cstring>
+#include <memory>
 
 #include "br_game.h"
 #include "br_main.h"
 #include "br_play.h"
 #include "br_world.h"
+#include <gtest/gtest.h>
+
+#include "engine/archive_fixture.h"
+#include "halvard.h"
 #include "ks_ca.h"
+#include "writers.h"
 
 void TestMap::Draw(int x0, int y0, const std::vector<std::string>& rows,
                    const std::map<char, uint16_t>& legend)
@@ -32,10 +38,21 @@ void TestMap::Draw(int x0, int y0, const std::vector<std::string>& rows,
     }
 }
 
-void InstallTestMap(const TestMap& map)
+void InstallTestMap(const TestMap& map, int slot)
 {
-    std::memcpy(mapsegs[0], map.plane0.data(), MAPSIZE * MAPSIZE * 2);
-    std::memcpy(mapsegs[1], map.plane1.data(), MAPSIZE * MAPSIZE * 2);
+    static std::unique_ptr<ArchiveDir> dir;
+    if (!dir)
+        dir = std::make_unique<ArchiveDir>("world-map");
+    hlv::DataSet data;
+    hlv::Level level;
+    level.name = "test";
+    level.planes[0] = map.plane0;
+    level.planes[1] = map.plane1;
+    data.levels[slot] = level;
+    hlv::FillPlaceholders(data);
+    CA_Shutdown();
+    dir->WriteDataSet(data);
+    CA_Startup();
 }
 
 void LoadTestMap(const TestMap& map, int skill)

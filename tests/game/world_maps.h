@@ -21,8 +21,10 @@ struct TestMap {
     void Object(int x, int y, uint16_t code) { plane1[y * MAPSIZE + x] = code; }
 };
 
-// Makes the map the level that the next BuildLevel loads.
-void InstallTestMap(const TestMap& map);
+// Writes a data set whose map archive holds the map in level slot `slot` (the data set's other
+// files empty but valid), into a folder of its own that becomes the current directory, and
+// starts the archives on it: the next BuildLevel loads the map from the files.
+void InstallTestMap(const TestMap& map, int slot = 0);
 
 // Sets the game state for a level (skill, no saved game, no demo), installs the given map as
 // the current level and runs BuildLevel on it.
