@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "br_def.h"
+#include "ks_ca.h"
 
 // Grids indexed [x][y].
 extern uint8_t tilegrid[MAPSIZE][MAPSIZE];     // 0 floor, wall code, door | 0x80, jamb bit 0x40
@@ -14,6 +15,10 @@ extern uint8_t spotseen[MAPSIZE][MAPSIZE];     // tiles the view rays passed thi
 inline bool OwnerIsActor(uintptr_t cell) { return cell >= 256; }
 inline objstruct* OwnerActor(uintptr_t cell) { return reinterpret_cast<objstruct*>(cell); }
 inline uintptr_t ActorOwner(objstruct* actor) { return reinterpret_cast<uintptr_t>(actor); }
+
+// The word of a map plane (0 walls and floor, 1 objects) at a tile of the current level.
+inline uint16_t& MapSpot(int plane, int x, int y) { return mapsegs[plane][y * MAPSIZE + x]; }
+inline bool OnMap(int x, int y) { return x >= 0 && x < MAPSIZE && y >= 0 && y < MAPSIZE; }
 
 // Demo flags read by the level set-up (the random table is not randomized in demos).
 extern bool playingdemo;
