@@ -9,7 +9,9 @@
 #include <cstring>
 
 #include "br_signon.h"
+#include "br_draw.h"
 #include "ks_ca.h"
+#include "ks_pm.h"
 #include "ks_in.h"
 #include "ks_us.h"
 #include "ks_vl.h"
@@ -286,12 +288,18 @@ void StartupAll()
 
     IN_Startup();
 
+    PM_Open();
+
+    CA_Startup();
+
     US_Setup();
 
     // Sound is not started yet, so its lights stay dark.
     DrawSignonStatus(MousePresent, IN_JoyPresent(), false, false);
 
     InitTrigTables();
+    BuildWallPageTables();
+    ChangeViewSize(viewSizeStep);
 
     VW_UpdateScreen();
     if (!optNoWait)
@@ -301,8 +309,10 @@ void StartupAll()
 void ShutdownAll()
 {
     US_Close();
+    PM_Close();
     IN_Shutdown();
     VW_Shutdown();
+    CA_Shutdown();
 }
 
 // ---------------------------------------------------------------------------------------
