@@ -297,6 +297,10 @@ void StartupAll()
     // Sound is not started yet, so its lights stay dark.
     DrawSignonStatus(MousePresent, IN_JoyPresent(), false, false);
 
+    // The first font and the status bar stay loaded for the whole run.
+    CA_CacheGrChunk(GR_FONT0);
+    CA_CacheGrChunk(GR_STATUSBAR);
+
     InitTrigTables();
     BuildWallPageTables();
     ChangeViewSize(viewSizeStep);
