@@ -161,7 +161,8 @@ void WritePpm(const std::string& path, const Image& img)
 }
 
 // The sign-on screen as it must look at 640 x 400: the picture, three full meters, and the
-// lights of what the program finds under Xvfb (a mouse, no joystick, no sound yet).
+// lights of what the program finds under Xvfb (a mouse, no joystick, and digitized sound on
+// the dummy audio driver).
 Image ExpectedSignon(bool joystick)
 {
     std::vector<uint8_t> index(SignonPicture(), SignonPicture() + 320 * 200);
@@ -176,6 +177,7 @@ Image ExpectedSignon(bool joystick)
     bar(164, 82, 12, 2, 14);
     if (joystick)
         bar(164, 105, 12, 2, 14);
+    bar(164, 151, 12, 2, 14);
 
     Image img;
     img.width = 640;
