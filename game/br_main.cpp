@@ -302,6 +302,10 @@ void StartupAll()
     DrawSignonStatus(MousePresent, IN_JoyPresent(), adlibAvailable && !digiAvailable,
                      digiAvailable);
 
+    // The first font and the status bar stay loaded for the whole run.
+    CA_CacheGrChunk(GR_FONT0);
+    CA_CacheGrChunk(GR_STATUSBAR);
+
     InitTrigTables();
     BuildWallPageTables();
     ChangeViewSize(viewSizeStep);
