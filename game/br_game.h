@@ -1,5 +1,6 @@
 // Level set-up: the grids the game works on, built from the two map planes.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "br_def.h"
@@ -43,3 +44,25 @@ struct objectspawns_t {
 };
 extern objectspawns_t objectspawns;
 extern const objectspawns_t defaultobjectspawns;
+
+// ---------------------------------------------------------------------------------------
+// Positional sound: digitized sounds that follow their map position across the stereo field.
+
+// One record per mixer channel. `active` is cleared by the sound layer's channel-finished
+// notification on the audio thread, so it is read and written whole.
+struct soundspot_t {
+    std::atomic<int32_t> active;
+    int32_t spotx, spoty;  // 16.16 map position
+};
+static_assert(sizeof(std::atomic<int32_t>) == 4, "the active flag is one 32-bit value");
+extern soundspot_t soundspots[8];
+
+// Attenuation of the last position computed: 0 loudest to 8 silent.
+extern int32_t leftattn, rightattn;
+// Indexed [distance ahead or behind in tiles][sideways offset in tiles + 15].
+extern const uint8_t leftattntable[15][30];
+extern const uint8_t rightattntable[15][30];
+
+void ComputeStereoPosition(int32_t x, int32_t y);
+void PlaySoundAt(int sound, int32_t x, int32_t y);
+void RefreshSoundPositions();

@@ -12,6 +12,7 @@
 #include "br_draw.h"
 #include "ks_ca.h"
 #include "ks_pm.h"
+#include "ks_sd.h"
 #include "ks_in.h"
 #include "ks_us.h"
 #include "ks_vl.h"
@@ -290,12 +291,19 @@ void StartupAll()
 
     PM_Open();
 
+    SD_Startup();
+
     CA_Startup();
 
     US_Setup();
 
-    // Sound is not started yet, so its lights stay dark.
-    DrawSignonStatus(MousePresent, IN_JoyPresent(), false, false);
+    BuildDigiMap();
+
+    DrawSignonStatus(MousePresent, IN_JoyPresent(), adlibAvailable, digiAvailable);
+
+    // The first font and the status bar stay loaded for the whole run.
+    CA_CacheGrChunk(GR_FONT0);
+    CA_CacheGrChunk(GR_STATUSBAR);
 
     InitTrigTables();
     BuildWallPageTables();
@@ -309,6 +317,7 @@ void StartupAll()
 void ShutdownAll()
 {
     US_Close();
+    SD_Shutdown();
     PM_Close();
     IN_Shutdown();
     VW_Shutdown();

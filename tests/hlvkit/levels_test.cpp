@@ -164,6 +164,35 @@ TEST(TextMap, WrittenMapReadsBackToTheSamePlanes) {
     EXPECT_EQ(again.planes[1], level.planes[1]);
 }
 
+TEST(TextMap, AreasGridSetsTheAreasOfAreaFloor) {
+    // Columns 0..2 are area 35 ('z'), the rest area 36 ('A'); one cell may be left out.
+    auto areas = [](int holeX, int holeY) {
+        std::string t = "areas:\n";
+        for (int y = 0; y < 64; ++y) {
+            std::string row = std::string(3, 'z') + std::string(61, 'A');
+            if (y == holeY) row[holeX] = '#';
+            t += row + "\n";
+        }
+        return t;
+    };
+    Level level = Parse(MapText(kGood) + areas(-1, -1));
+    EXPECT_EQ(P0(level, 1, 1), 107 + 35);
+    EXPECT_EQ(P0(level, 6, 2), 107 + 36);
+    EXPECT_EQ(P0(level, 5, 2), 90);  // not `area` floor: the grid does not touch it
+    EXPECT_EQ(P0(level, 0, 0), 1);
+
+    std::vector<std::string> errors;
+    EXPECT_FALSE(hlv::ParseTextMap(MapText(kGood) + areas(1, 1), "fixture.map", level, errors));
+    EXPECT_NE(Joined(errors).find("`area` floor at (1, 1) has no area symbol"), std::string::npos)
+        << Joined(errors);
+    errors.clear();
+    std::string cut = MapText(kGood) + areas(-1, -1);
+    cut.resize(cut.size() - 65);
+    EXPECT_FALSE(hlv::ParseTextMap(cut, "fixture.map", level, errors));
+    EXPECT_NE(Joined(errors).find("the areas grid has 63 rows"), std::string::npos)
+        << Joined(errors);
+}
+
 TEST(TextMap, WriterRefusesMoreCellKindsThanCharacters) {
     Level level;
     level.planes[0].assign(4096, 1);

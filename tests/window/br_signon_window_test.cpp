@@ -161,7 +161,8 @@ void WritePpm(const std::string& path, const Image& img)
 }
 
 // The sign-on screen as it must look at 640 x 400: the picture, three full meters, and the
-// lights of what the program finds under Xvfb (a mouse, no joystick, no sound yet).
+// lights of what the program finds under Xvfb (a mouse, no joystick, and digitized sound on
+// the dummy audio driver).
 Image ExpectedSignon(bool joystick)
 {
     std::vector<uint8_t> index(SignonPicture(), SignonPicture() + 320 * 200);
@@ -176,6 +177,7 @@ Image ExpectedSignon(bool joystick)
     bar(164, 82, 12, 2, 14);
     if (joystick)
         bar(164, 105, 12, 2, 14);
+    bar(164, 151, 12, 2, 14);
 
     Image img;
     img.width = 640;
@@ -205,15 +207,11 @@ TEST(SignonWindow, ProgramShowsTheSignonScreen)
 
     // The program runs in a copy of the data set, so whatever it writes stays out of the build.
     TempDir dir("signon-window");
-    if (fs::exists(fs::path(BRAKMOR_DATA_DIR) / "vswap.hlv")) {
-        for (const fs::directory_entry& e : fs::directory_iterator(BRAKMOR_DATA_DIR))
-            if (e.is_regular_file())
-                fs::copy_file(e.path(), fs::path(dir.path()) / e.path().filename());
-    } else {
-        // No data set is built yet; nothing before the sign-on reads more than the page file's
-        // presence.
-        std::ofstream(dir.file("vswap.hlv")).put('\0');
-    }
+    ASSERT_TRUE(fs::exists(fs::path(BRAKMOR_DATA_DIR) / "vswap.hlv"))
+        << "the build has not made the data set in " << BRAKMOR_DATA_DIR;
+    for (const fs::directory_entry& e : fs::directory_iterator(BRAKMOR_DATA_DIR))
+        if (e.is_regular_file())
+            fs::copy_file(e.path(), fs::path(dir.path()) / e.path().filename());
 
     SDL_Init(SDL_INIT_JOYSTICK);
     const bool joystick = SDL_NumJoysticks() > 0;
