@@ -299,8 +299,11 @@ void StartupAll()
 
     BuildDigiMap();
 
-    DrawSignonStatus(MousePresent, IN_JoyPresent(), adlibAvailable && !digiAvailable,
-                     digiAvailable);
+    DrawSignonStatus(MousePresent, IN_JoyPresent(), adlibAvailable, digiAvailable);
+
+    // The first font and the status bar stay loaded for the whole run.
+    CA_CacheGrChunk(GR_FONT0);
+    CA_CacheGrChunk(GR_STATUSBAR);
 
     InitTrigTables();
     BuildWallPageTables();

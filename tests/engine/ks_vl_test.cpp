@@ -1,6 +1,10 @@
 // Screen set-up, palette, fades and the drawing primitives, on SDL's dummy 8-bit display.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -463,6 +467,33 @@ TEST(ScreenSetUp, RefusedModePrintsAndExitsOne)
     EXPECT_EQ(r.exitStatus, 1);
     EXPECT_EQ(r.output.rfind("Unable to set 640x480x8 video mode: ", 0), 0u) << r.output;
     EXPECT_EQ(r.output.back(), '\n');
+}
+
+TEST(ScreenSetUp, MissingScreenBufferPrintsAndExitsOne)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "sanitizers reserve more address space than the limit below allows";
+#endif
+    // The display and its shadow take 64 MB each; the address-space limit leaves no room for
+    // the buffer.
+    ProcessResult r = RunInChild([] {
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
+        long pages = 0;
+        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(f);
+        }
+        const rlim_t limit = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (160u << 20);
+        rlimit rl{limit, limit};
+        setrlimit(RLIMIT_AS, &rl);
+        screenWidth = 8000;
+        screenHeight = 8000;
+        fullscreen = false;
+        VL_SetVGAPlaneMode();
+    });
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.output.rfind("Unable to create screen buffer surface: ", 0), 0u) << r.output;
 }
 
 }  // namespace

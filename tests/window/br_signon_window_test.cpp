@@ -207,15 +207,11 @@ TEST(SignonWindow, ProgramShowsTheSignonScreen)
 
     // The program runs in a copy of the data set, so whatever it writes stays out of the build.
     TempDir dir("signon-window");
-    if (fs::exists(fs::path(BRAKMOR_DATA_DIR) / "vswap.hlv")) {
-        for (const fs::directory_entry& e : fs::directory_iterator(BRAKMOR_DATA_DIR))
-            if (e.is_regular_file())
-                fs::copy_file(e.path(), fs::path(dir.path()) / e.path().filename());
-    } else {
-        // No data set is built yet; nothing before the sign-on reads more than the page file's
-        // presence.
-        std::ofstream(dir.file("vswap.hlv")).put('\0');
-    }
+    ASSERT_TRUE(fs::exists(fs::path(BRAKMOR_DATA_DIR) / "vswap.hlv"))
+        << "the build has not made the data set in " << BRAKMOR_DATA_DIR;
+    for (const fs::directory_entry& e : fs::directory_iterator(BRAKMOR_DATA_DIR))
+        if (e.is_regular_file())
+            fs::copy_file(e.path(), fs::path(dir.path()) / e.path().filename());
 
     SDL_Init(SDL_INIT_JOYSTICK);
     const bool joystick = SDL_NumJoysticks() > 0;

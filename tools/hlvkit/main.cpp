@@ -3,31 +3,30 @@
 #include <cstring>
 #include <string>
 
-#include "halvard.h"
-#include "writers.h"
+#include "commands.h"
 
 namespace {
 
 const char* const kUsage =
-    "usage: hlvkit build ASSETS OUTDIR    assemble the data set from a source tree\n";
+    "usage: hlvkit build ASSETS OUTDIR    assemble the data set from a source tree\n"
+    "       hlvkit list FILE              a table of what a data file holds\n"
+    "       hlvkit extract FILE OUTDIR    pictures as PNG, sounds as WAV, maps and music as text\n"
+    "       hlvkit check DIR              validate a data set and report missing content\n";
 
-int Build(const std::string& assets, const std::string& outDir)
-{
-    const hlv::DataSet data = hlv::BuildHalvard(assets);
-    std::string error;
-    if (!hlv::WriteDataSet(data, outDir, &error)) {
-        std::fprintf(stderr, "hlvkit build: %s\n", error.c_str());
-        return 1;
-    }
-    return 0;
-}
+bool Is(const char* arg, const char* name) { return std::strcmp(arg, name) == 0; }
 
 }  // namespace
 
 int main(int argc, char* argv[])
 {
-    if (argc == 4 && std::strcmp(argv[1], "build") == 0)
-        return Build(argv[2], argv[3]);
+    if (argc == 4 && Is(argv[1], "build"))
+        return hlv::CmdBuild(argv[2], argv[3]);
+    if (argc == 3 && Is(argv[1], "list"))
+        return hlv::CmdList(argv[2]);
+    if (argc == 4 && Is(argv[1], "extract"))
+        return hlv::CmdExtract(argv[2], argv[3]);
+    if (argc == 3 && Is(argv[1], "check"))
+        return hlv::CmdCheck(argv[2]);
     std::fputs(kUsage, stderr);
     return 2;
 }
