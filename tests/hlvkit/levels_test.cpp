@@ -6,6 +6,8 @@
 #include <set>
 
 #include "levels/levels.h"
+#include "halvard.h"
+#include "writers.h"
 #include "support/process.h"
 
 namespace {
@@ -394,6 +396,28 @@ TEST_F(ShippedLevels, SecondLevelExitNeedsTheBossKey) {
     std::string all = Joined(hlv::CheckLevel(level));
     EXPECT_NE(all.find("no elevator switch can be reached"), std::string::npos) << all;
 }
+
+#ifdef HLVKIT_BIN
+// `hlvkit check` on a data set whose first level lost its gold key: everything behind the gold
+// door, and the way out, is reported with the level and the tile.
+TEST_F(ShippedLevels, ToolkitCheckReportsABrokenLevel) {
+    for (auto& c : data.levels[0]->planes[1])
+        if (c == 43) c = 0;
+    hlv::FillPlaceholders(data);  // the other files must parse for the content checks to run
+    TempDir dir("levels-check");
+    std::string error;
+    ASSERT_TRUE(hlv::WriteDataSet(data, dir.path(), &error)) << error;
+    ProcessResult r = RunProcess({HLVKIT_BIN, "check", dir.path()});
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_NE(r.output.find("levels: level 0 (The Gatehouse): (37, 21): the silver key cannot be reached"),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("levels: level 0 (The Gatehouse): no elevator switch can be reached"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(r.output.find("levels: level 1"), std::string::npos) << r.output;
+}
+#endif
 
 // Both push-wall behaviours occur: one wall slides two tiles, another stops after one.
 TEST_F(ShippedLevels, FirstLevelHasBothKindsOfPushWall) {
