@@ -24,6 +24,7 @@
 #include "br_main.h"
 #include "br_play.h"
 #include "br_world.h"
+#include "ks_ca.h"
 #include "ks_pm.h"
 #include "ks_vl.h"
 #include "writers.h"
@@ -304,6 +305,7 @@ int main(int argc, char* argv[])
     fullscreen = false;
     InitTrigTables();
     BuildWallPageTables();
+    mapon = 0;
     progress.gun = 1;
     progress.gunframe = 0;
 

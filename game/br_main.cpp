@@ -299,8 +299,7 @@ void StartupAll()
 
     BuildDigiMap();
 
-    DrawSignonStatus(MousePresent, IN_JoyPresent(), adlibAvailable && !digiAvailable,
-                     digiAvailable);
+    DrawSignonStatus(MousePresent, IN_JoyPresent(), adlibAvailable, digiAvailable);
 
     // The first font and the status bar stay loaded for the whole run.
     CA_CacheGrChunk(GR_FONT0);
