@@ -8,8 +8,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "br_signon.h"
+#include "br_draw.h"
 #include "ks_ca.h"
+#include "ks_pm.h"
+#include "ks_sd.h"
+#include "ks_in.h"
 #include "ks_us.h"
+#include "ks_vl.h"
 #include "pl_clock.h"
 
 // ---------------------------------------------------------------------------------------
@@ -274,8 +280,36 @@ void StartupAll()
         std::exit(1);
     }
 
+    IN_ProcessEvents();
+
+    VL_SetVGAPlaneMode();
+    uint8_t* signon = SignonPicture();
+    VL_MungePic(signon, SIGNON_WIDTH, SIGNON_HEIGHT);
+    VL_MemToScreen(signon, SIGNON_WIDTH, SIGNON_HEIGHT, 0, 0);
+
+    IN_Startup();
+
+    PM_Open();
+
+    SD_Startup();
+
+    CA_Startup();
+
     US_Setup();
 
+    BuildDigiMap();
+
+    DrawSignonStatus(MousePresent, IN_JoyPresent(), adlibAvailable, digiAvailable);
+
+    // The first font and the status bar stay loaded for the whole run.
+    CA_CacheGrChunk(GR_FONT0);
+    CA_CacheGrChunk(GR_STATUSBAR);
+
+    InitTrigTables();
+    BuildWallPageTables();
+    ChangeViewSize(viewSizeStep);
+
+    VW_UpdateScreen();
     if (!optNoWait)
         PL_Delay(1680);
 }
@@ -283,6 +317,11 @@ void StartupAll()
 void ShutdownAll()
 {
     US_Close();
+    SD_Shutdown();
+    PM_Close();
+    IN_Shutdown();
+    VW_Shutdown();
+    CA_Shutdown();
 }
 
 // ---------------------------------------------------------------------------------------

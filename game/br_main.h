@@ -65,3 +65,60 @@ ModuleName ModuleNameOf(const char* path);
                         __LINE__);                                                             \
         }                                                                                      \
     } while (0)
+
+// ---------------------------------------------------------------------------------------
+// View geometry, projection and trigonometric tables
+
+// Units: positions are 16.16 fixed point in tiles; angles in degrees (actors) and tenths
+// of a degree (rays), counter-clockwise from east.
+constexpr int32_t GLOBAL1 = 1 << 16;
+constexpr int32_t PLAYERSIZE = MINDIST;
+constexpr int32_t EYE_SETBACK = 0x5700;
+constexpr int32_t ANGLES = 360;
+constexpr int32_t ANGLEQUAD = ANGLES / 4;
+constexpr int32_t FINEANGLES = 3600;
+constexpr int32_t ANG90 = FINEANGLES / 4;
+constexpr int32_t ANG180 = ANG90 * 2;
+constexpr int32_t ANG270 = ANG90 * 3;
+constexpr int32_t ANG360 = ANG90 * 4;
+constexpr int32_t maparea = MAPSIZE * MAPSIZE;
+constexpr int32_t STATUSLINES = 40;
+constexpr double HEIGHTRATIO = 0.50;
+
+extern int32_t sinByDegree[ANGLES + ANGLEQUAD];  // degrees 0..449
+extern int32_t* const cosByDegree;                // sinByDegree + 90
+extern int32_t tanByFine[ANG90];
+
+extern int32_t viewSizeStep;  // 4..21; 20 = full width over the status bar, 21 = whole screen
+extern int32_t viewPixWidth;
+extern int32_t viewPixHeight;
+extern int16_t viewMidX;
+extern int32_t aimSlack;
+extern int32_t eyeSetback;
+extern int32_t projScale;
+extern int32_t heightDividend;
+extern int32_t viewLeft;
+extern int32_t viewTop;
+extern int32_t viewBufOffset;
+
+// The eye, placed at the start of every frame; positional sound reads it between frames.
+extern int16_t eyeAngle;
+extern int16_t eyeFine;
+extern int32_t eyeSin;
+extern int32_t eyeCos;
+extern int32_t eyeX;
+extern int32_t eyeY;
+extern int16_t eyeTileX;
+extern int16_t eyeTileY;
+
+inline int32_t FixedMul(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>((static_cast<int64_t>(a) * b + 0x8000) >> 16);
+}
+
+void InitTrigTables();
+void InitProjection(int32_t setback);
+bool ApplyViewSize(uint32_t width, uint32_t height);
+void ChangeViewSize(int32_t step);
+void PreviewViewSize(int32_t step);
+void PlaceEye();

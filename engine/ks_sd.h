@@ -1,0 +1,110 @@
+// Sound: the mixer, the three sound devices, digitized effects from the page file, FM effects
+// and FM music synthesized in the mixer's music hook.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "ks_ca.h"
+
+struct Mix_Chunk;
+
+// Sound numbers are 0..NUMSOUNDS - 1 (ks_ca.h).
+constexpr int MAXDIGISOUNDS = 81;  // digitized-list slots that can be prepared
+constexpr int SD_MIXCHANNELS = 8;  // channels 0 and 1 reserved, 2..7 the shared group 1
+constexpr int SD_FMTICKRATE = 700; // music and effect clock, ticks per second
+
+// FM effect device.
+enum : int32_t { FX_OFF = 0, FX_SPEAKER = 1, FX_ADLIB = 2 };
+// Music device.
+enum : int32_t { MUSIC_OFF = 0, MUSIC_ADLIB = 1 };
+// Digitized device.
+enum : int32_t { DIGI_OFF = 0, DIGI_SPEAKER = 1, DIGI_MIXER = 2 };
+
+// Operator settings of channel 0 for an FM effect; the last six bytes are not read.
+struct Instrument {
+    uint8_t modChar, carChar;
+    uint8_t modScale, carScale;
+    uint8_t modAttack, carAttack;
+    uint8_t modSustain, carSustain;
+    uint8_t modWave, carWave;
+    uint8_t unused[6];
+};
+static_assert(sizeof(Instrument) == 16, "an instrument is 16 bytes");
+
+// An FM effect as held in memory: the 23-byte head of its chunk followed by its steps.
+#pragma pack(push, 1)
+struct FmEffect {
+    uint32_t length;      // steps in data
+    uint16_t priority;    // higher interrupts lower
+    Instrument instrument;
+    uint8_t block;        // octave, bits 0..2
+    uint8_t data[1];      // `length` frequency low bytes; 0 = a silent step
+};
+#pragma pack(pop)
+static_assert(offsetof(FmEffect, data) == 23, "an FM effect head is 23 bytes");
+
+// One digitized sound: a run of pages from the first sound page, and its sample count.
+struct DigiRun {
+    uint32_t firstPage;
+    uint32_t byteLength;
+};
+
+extern int32_t fxDevice;
+extern int32_t musicDevice;
+extern int32_t digiDevice;
+extern bool adlibAvailable;
+extern bool digiAvailable;
+extern bool soundStarted;
+
+extern DigiRun* DigiList;
+extern uint16_t digiCount;
+extern int32_t DigiMap[NUMSOUNDS];
+extern int32_t DigiChannel[MAXDIGISOUNDS];
+extern Mix_Chunk* SoundChunks[MAXDIGISOUNDS];
+extern uint8_t* waveBuffers[MAXDIGISOUNDS];
+
+extern int32_t samplesPerTick;  // output frames per FM tick
+
+// Start-up and shut-down.
+void SD_Startup();
+void SD_Shutdown();
+void SD_BuildDigiList();
+void BuildDigiMap();
+
+// Devices.
+bool SD_SetSoundMode(int32_t mode);
+bool SD_SetMusicMode(int32_t mode);
+void SD_SetDigiDevice(int32_t mode);
+
+// Sound effects (digitized or FM by device).
+void SD_PositionSound(int32_t leftvol, int32_t rightvol);
+int SD_PlaySound(int sound);
+void SD_StopSound();
+uint16_t SD_SoundPlaying();
+void SD_WaitSoundDone();
+
+// Digitized effects.
+void SD_PrepareSound(int index);
+int16_t SD_InterpolateSample(float position, const uint8_t* samples, int32_t size);
+int SD_PlayDigitized(uint16_t index, int leftpos, int rightpos);
+int SD_GetChannelForDigi(int index);
+void SD_SetPosition(int channel, int leftpos, int rightpos);
+void SD_StopDigitized();
+void SD_OnChannelDone(int channel);
+
+// FM effects.
+void SDL_ALPlaySound(const FmEffect* effect);
+void SD_FmStopEffect();
+void SD_FmSetEffectInstrument(const Instrument* instrument);
+void SD_FmWrite(int reg, int value);
+
+// Music: songs are audio chunks; positions are counts of 16-bit words into the song.
+void SD_StartMusic(int chunk);
+void SD_ContinueMusic(int chunk, int startoffs);
+void SD_MusicOn();
+int SD_MusicOff();
+void SD_FadeOutMusic();
+bool SD_MusicPlaying();
+
+// The mixer's music hook: advances effects and music by the block and fills it with FM output.
+void SD_MixFmOutput(void* udata, uint8_t* stream, int bytes);

@@ -1,0 +1,448 @@
+#include "ks_vl.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "br_main.h"
+#include "gamepal.h"
+#include "pl_clock.h"
+
+// ---------------------------------------------------------------------------------------
+// State
+
+SDL_Surface* displaySurface = nullptr;
+SDL_Surface* screenBuffer = nullptr;
+SDL_Surface* curSurface = nullptr;
+unsigned screenPitch = 0, bufferPitch = 0, curPitch = 0;
+unsigned scaleFactor = 1;
+
+namespace {
+
+struct PaletteTable {
+    SDL_Color colors[256];
+};
+
+constexpr uint8_t SixToEight(uint8_t v)
+{
+    return static_cast<uint8_t>(v * 255 / 63);
+}
+
+constexpr PaletteTable MakeGamePalette()
+{
+    PaletteTable t{};
+    for (int i = 0; i < 256; i++) {
+        t.colors[i].r = SixToEight(kGamePalette6[i * 3]);
+        t.colors[i].g = SixToEight(kGamePalette6[i * 3 + 1]);
+        t.colors[i].b = SixToEight(kGamePalette6[i * 3 + 2]);
+        t.colors[i].unused = 0;
+    }
+    return t;
+}
+
+constexpr PaletteTable kGamePal = MakeGamePalette();
+static_assert(kGamePal.colors[15].r == 255 && kGamePal.colors[1].b == 170);
+
+}  // namespace
+
+const SDL_Color (&gamepal)[256] = kGamePal.colors;
+SDL_Color currentPalette[256];
+bool screenfaded = false;
+
+int16_t* columnFineOffset = nullptr;
+int32_t* columnWallHeight = nullptr;
+
+void VL_AssertFailed(const char* text, const char* file, int line)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s:%i: Assertion failed: %s\n", file, line, text);
+    std::fflush(stderr);
+    std::abort();
+}
+
+namespace {
+
+// pos..pos+len lies inside 0..limit; negative or overflowing values never fit.
+bool Fits(int pos, int len, unsigned limit)
+{
+    return pos >= 0 && len >= 0 &&
+           static_cast<int64_t>(pos) + len <= static_cast<int64_t>(limit);
+}
+
+int SW()
+{
+    return static_cast<int>(screenWidth);
+}
+
+int SH()
+{
+    return static_cast<int>(screenHeight);
+}
+
+// Byte of pixel (x, y) in a four-plane picture of width w and height h.
+inline size_t PlanarIndex(int x, int y, int w, int h)
+{
+    return static_cast<size_t>(x & 3) * (w >> 2) * h + static_cast<size_t>(y) * (w >> 2) +
+           (x >> 2);
+}
+
+// Fills a scaleFactor square whose top-left is (x, y) on a locked surface.
+inline void FillBlock(uint8_t* pixels, unsigned pitch, int x, int y, uint8_t color)
+{
+    uint8_t* row = pixels + static_cast<size_t>(y) * pitch + x;
+    for (unsigned i = 0; i < scaleFactor; i++, row += pitch)
+        std::memset(row, color, scaleFactor);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Set-up and update
+
+void VL_SetVGAPlaneMode()
+{
+    SDL_WM_SetCaption("Halvard", nullptr);
+
+    Uint32 flags = SDL_HWPALETTE | (fullscreen ? SDL_FULLSCREEN : 0);
+    displaySurface = SDL_SetVideoMode(SW(), SH(), 8, flags);
+    if (!displaySurface) {
+        std::printf("Unable to set %ix%ix8 video mode: %s\n", SW(), SH(), SDL_GetError());
+        std::fflush(stdout);
+        std::exit(1);
+    }
+    SDL_ShowCursor(SDL_DISABLE);
+
+    SDL_SetColors(displaySurface, const_cast<SDL_Color*>(gamepal), 0, 256);
+    std::memcpy(currentPalette, gamepal, sizeof currentPalette);
+
+    screenBuffer = SDL_CreateRGBSurface(SDL_SWSURFACE, SW(), SH(), 8, 0, 0, 0, 0);
+    if (!screenBuffer) {
+        std::printf("Unable to create screen buffer surface: %s\n", SDL_GetError());
+        std::fflush(stdout);
+        std::exit(1);
+    }
+    SDL_SetColors(screenBuffer, const_cast<SDL_Color*>(gamepal), 0, 256);
+
+    screenPitch = displaySurface->pitch;
+    bufferPitch = screenBuffer->pitch;
+    curSurface = screenBuffer;
+    curPitch = bufferPitch;
+
+    scaleFactor = screenWidth / 320;
+    if (screenHeight / 200 < scaleFactor)
+        scaleFactor = screenHeight / 200;
+
+    columnFineOffset = static_cast<int16_t*>(std::malloc(screenWidth * sizeof(int16_t)));
+    CHECKMALLOCRESULT(columnFineOffset);
+    columnWallHeight = static_cast<int32_t*>(std::malloc(screenWidth * sizeof(int32_t)));
+    CHECKMALLOCRESULT(columnWallHeight);
+}
+
+// The platform library closes the display when the process ends.
+void VL_Shutdown()
+{
+}
+
+void VH_UpdateScreen()
+{
+    // Both surfaces share the logical palette gamepal, so the blit copies indices unchanged.
+    SDL_BlitSurface(screenBuffer, nullptr, displaySurface, nullptr);
+    SDL_UpdateRect(displaySurface, 0, 0, 0, 0);
+}
+
+uint8_t* VL_LockSurface(SDL_Surface* surface)
+{
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) < 0)
+        return nullptr;
+    return static_cast<uint8_t*>(surface->pixels);
+}
+
+void VL_UnlockSurface(SDL_Surface* surface)
+{
+    if (SDL_MUSTLOCK(surface))
+        SDL_UnlockSurface(surface);
+}
+
+void VL_WaitVBL(int vbls)
+{
+    PL_Delay(static_cast<uint32_t>(vbls) * 8);
+}
+
+void VL_MungePic(uint8_t* source, unsigned width, unsigned height)
+{
+    if (width % 4 != 0)
+        ExitProgram("VL_MungePic: Not divisable by 4!");
+
+    const size_t size = static_cast<size_t>(width) * height;
+    uint8_t* temp = static_cast<uint8_t*>(std::malloc(size ? size : 1));
+    CHECKMALLOCRESULT(temp);
+    std::memcpy(temp, source, size);
+
+    uint8_t* dest = source;
+    const unsigned quarter = width / 4;
+    for (unsigned plane = 0; plane < 4; plane++)
+        for (unsigned y = 0; y < height; y++)
+            for (unsigned x = 0; x < quarter; x++)
+                *dest++ = temp[y * width + x * 4 + plane];
+
+    std::free(temp);
+}
+
+// ---------------------------------------------------------------------------------------
+// Palette
+
+void VL_ConvertPalette(const uint8_t* srcpal, SDL_Color* destpal, int numColors)
+{
+    for (int i = 0; i < numColors; i++) {
+        destpal[i].r = SixToEight(srcpal[i * 3]);
+        destpal[i].g = SixToEight(srcpal[i * 3 + 1]);
+        destpal[i].b = SixToEight(srcpal[i * 3 + 2]);
+        destpal[i].unused = 0;
+    }
+}
+
+void VL_FillPalette(int red, int green, int blue)
+{
+    SDL_Color pal[256];
+    for (SDL_Color& c : pal)
+        c = {static_cast<uint8_t>(red), static_cast<uint8_t>(green), static_cast<uint8_t>(blue), 0};
+    VL_SetPalette(pal);
+}
+
+void VL_SetPalette(const SDL_Color* palette)
+{
+    if (palette != currentPalette)
+        std::memcpy(currentPalette, palette, sizeof currentPalette);
+    // Only the physical palette: the logical one stays gamepal so blits keep pixel indices.
+    if (displaySurface)
+        SDL_SetPalette(displaySurface, SDL_PHYSPAL, currentPalette, 0, 256);
+}
+
+void VL_GetPalette(SDL_Color* palette)
+{
+    std::memcpy(palette, currentPalette, sizeof currentPalette);
+}
+
+namespace {
+
+// One channel of fade step i: the source moved i/steps of the way, truncated toward zero.
+inline uint8_t FadeChannel(int source, int target, int i, int steps)
+{
+    return static_cast<uint8_t>(source + i * (target - source) / steps);
+}
+
+// Steps colours start..end from the palette in effect towards `target`, one step per 8 ms.
+void FadeSteps(int start, int end, const SDL_Color* target, int steps)
+{
+    VL_WaitVBL(1);
+    SDL_Color source[256], working[256];
+    VL_GetPalette(source);
+    VL_GetPalette(working);
+
+    for (int i = 0; i < steps; i++) {
+        for (int j = start; j <= end; j++) {
+            working[j].r = FadeChannel(source[j].r, target[j].r, i, steps);
+            working[j].g = FadeChannel(source[j].g, target[j].g, i, steps);
+            working[j].b = FadeChannel(source[j].b, target[j].b, i, steps);
+        }
+        VL_WaitVBL(1);
+        VL_SetPalette(working);
+    }
+}
+
+}  // namespace
+
+void VL_FadeOut(int start, int end, int red, int green, int blue, int steps)
+{
+    const SDL_Color color = {SixToEight(static_cast<uint8_t>(red)),
+                             SixToEight(static_cast<uint8_t>(green)),
+                             SixToEight(static_cast<uint8_t>(blue)), 0};
+    SDL_Color target[256];
+    for (SDL_Color& c : target)
+        c = color;
+    FadeSteps(start, end, target, steps);
+    VL_FillPalette(color.r, color.g, color.b);
+    screenfaded = true;
+}
+
+void VL_FadeIn(int start, int end, const SDL_Color* palette, int steps)
+{
+    FadeSteps(start, end, palette, steps);
+    VL_SetPalette(palette);
+    screenfaded = false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Primitives in real screen coordinates
+
+void VL_Hlin(int x, int y, int width, int color)
+{
+    VL_ASSERT(Fits(x, width, screenWidth) && y >= 0 && y < SH(),
+              "VL_Hlin: Destination rectangle out of bounds!");
+    uint8_t* pixels = VL_LockSurface(curSurface);
+    if (!pixels)
+        return;
+    std::memset(pixels + static_cast<size_t>(y) * curPitch + x, color, width);
+    VL_UnlockSurface(curSurface);
+}
+
+void VL_Vlin(int x, int y, int height, int color)
+{
+    VL_ASSERT(x >= 0 && x < SW() && Fits(y, height, screenHeight),
+              "VL_Vlin: Destination rectangle out of bounds!");
+    uint8_t* pixels = VL_LockSurface(curSurface);
+    if (!pixels)
+        return;
+    uint8_t* dest = pixels + static_cast<size_t>(y) * curPitch + x;
+    for (int i = 0; i < height; i++, dest += curPitch)
+        *dest = static_cast<uint8_t>(color);
+    VL_UnlockSurface(curSurface);
+}
+
+void VL_BarScaledCoord(int scx, int scy, int scwidth, int scheight, int color)
+{
+    VL_ASSERT(Fits(scx, scwidth, screenWidth) && Fits(scy, scheight, screenHeight),
+              "VL_BarScaledCoord: Destination rectangle out of bounds!");
+    uint8_t* pixels = VL_LockSurface(curSurface);
+    if (!pixels)
+        return;
+    uint8_t* dest = pixels + static_cast<size_t>(scy) * curPitch + scx;
+    for (int i = 0; i < scheight; i++, dest += curPitch)
+        std::memset(dest, color, scwidth);
+    VL_UnlockSurface(curSurface);
+}
+
+void VL_MemToLatch(const uint8_t* source, int width, int height, SDL_Surface* destSurface, int x,
+                   int y)
+{
+    // Checked against the screen as callers expect, and against the surface written to.
+    VL_ASSERT(Fits(x, width, screenWidth) && Fits(y, height, screenHeight) &&
+                  Fits(x, width, destSurface->w) && Fits(y, height, destSurface->h),
+              "VL_MemToLatch: Destination rectangle out of bounds!");
+    uint8_t* pixels = VL_LockSurface(destSurface);
+    if (!pixels)
+        return;
+    const unsigned pitch = destSurface->pitch;
+    for (int ysrc = 0; ysrc < height; ysrc++)
+        for (int xsrc = 0; xsrc < width; xsrc++)
+            pixels[static_cast<size_t>(y + ysrc) * pitch + x + xsrc] =
+                source[PlanarIndex(xsrc, ysrc, width, height)];
+    VL_UnlockSurface(destSurface);
+}
+
+void VL_MemToScreenScaledCoord(const uint8_t* source, int width, int height, int destx, int desty)
+{
+    VL_ASSERT(Fits(destx, width * static_cast<int>(scaleFactor), screenWidth) &&
+                  Fits(desty, height * static_cast<int>(scaleFactor), screenHeight),
+              "VL_MemToScreenScaledCoord: Destination rectangle out of bounds!");
+    uint8_t* pixels = VL_LockSurface(curSurface);
+    if (!pixels)
+        return;
+    for (int i = 0; i < height; i++)
+        for (int j = 0; j < width; j++)
+            FillBlock(pixels, curPitch, destx + j * scaleFactor, desty + i * scaleFactor,
+                      source[PlanarIndex(j, i, width, height)]);
+    VL_UnlockSurface(curSurface);
+}
+
+void VL_MemToScreenScaledCoord(const uint8_t* source, int origwidth, int origheight, int srcx,
+                               int srcy, int destx, int desty, int width, int height)
+{
+    VL_ASSERT(Fits(destx, width * static_cast<int>(scaleFactor), screenWidth) &&
+                  Fits(desty, height * static_cast<int>(scaleFactor), screenHeight),
+              "VL_MemToScreenScaledCoord: Destination rectangle out of bounds!");
+    uint8_t* pixels = VL_LockSurface(curSurface);
+    if (!pixels)
+        return;
+    for (int i = 0; i < height; i++)
+        for (int j = 0; j < width; j++)
+            FillBlock(pixels, curPitch, destx + j * scaleFactor, desty + i * scaleFactor,
+                      source[PlanarIndex(srcx + j, srcy + i, origwidth, origheight)]);
+    VL_UnlockSurface(curSurface);
+}
+
+void VL_LatchToScreenScaledCoord(SDL_Surface* source, int xsrc, int ysrc, int width, int height,
+                                 int scxdest, int scydest)
+{
+    VL_ASSERT(Fits(scxdest, width * static_cast<int>(scaleFactor), screenWidth) &&
+                  Fits(scydest, height * static_cast<int>(scaleFactor), screenHeight),
+              "VL_LatchToScreenScaledCoord: Destination rectangle out of bounds!");
+
+    if (scaleFactor == 1) {
+        SDL_Rect src = {static_cast<Sint16>(xsrc), static_cast<Sint16>(ysrc),
+                        static_cast<Uint16>(width), static_cast<Uint16>(height)};
+        SDL_Rect dest = {static_cast<Sint16>(scxdest), static_cast<Sint16>(scydest), 0, 0};
+        SDL_BlitSurface(source, &src, curSurface, &dest);
+        return;
+    }
+
+    uint8_t* srcPixels = VL_LockSurface(source);
+    if (!srcPixels)
+        return;
+    uint8_t* destPixels = VL_LockSurface(curSurface);
+    if (!destPixels) {
+        VL_UnlockSurface(source);
+        return;
+    }
+    const unsigned srcPitch = source->pitch;
+    for (int i = 0; i < height; i++)
+        for (int j = 0; j < width; j++)
+            FillBlock(destPixels, curPitch, scxdest + j * scaleFactor, scydest + i * scaleFactor,
+                      srcPixels[static_cast<size_t>(ysrc + i) * srcPitch + xsrc + j]);
+    VL_UnlockSurface(curSurface);
+    VL_UnlockSurface(source);
+}
+
+void VL_LatchToScreenScaledCoord(SDL_Surface* source, int scx, int scy)
+{
+    VL_LatchToScreenScaledCoord(source, 0, 0, source->w, source->h, scx, scy);
+}
+
+// ---------------------------------------------------------------------------------------
+// Primitives in virtual coordinates
+
+void VL_Bar(int x, int y, int width, int height, int color)
+{
+    const int s = static_cast<int>(scaleFactor);
+    VL_BarScaledCoord(x * s, y * s, width * s, height * s, color);
+}
+
+void VL_MemToScreen(const uint8_t* source, int width, int height, int x, int y)
+{
+    const int s = static_cast<int>(scaleFactor);
+    VL_MemToScreenScaledCoord(source, width, height, x * s, y * s);
+}
+
+void VL_LatchToScreen(SDL_Surface* source, int xsrc, int ysrc, int width, int height, int xdest,
+                      int ydest)
+{
+    const int s = static_cast<int>(scaleFactor);
+    VL_LatchToScreenScaledCoord(source, xsrc, ysrc, width, height, xdest * s, ydest * s);
+}
+
+void VL_LatchToScreen(SDL_Surface* source, int x, int y)
+{
+    const int s = static_cast<int>(scaleFactor);
+    VL_LatchToScreenScaledCoord(source, x * s, y * s);
+}
+
+void VWB_Bar(int x, int y, int width, int height, int color)
+{
+    VL_Bar(x, y, width, height, color);
+}
+
+void VWB_Hlin(int x1, int x2, int y, int color)
+{
+    if (scaleFactor == 1)
+        VL_Hlin(x1, y, x2 - x1 + 1, color);
+    else
+        VL_Bar(x1, y, x2 - x1 + 1, 1, color);
+}
+
+void VWB_Vlin(int y1, int y2, int x, int color)
+{
+    if (scaleFactor == 1)
+        VL_Vlin(x, y1, y2 - y1 + 1, color);
+    else
+        VL_Bar(x, y1, 1, y2 - y1 + 1, color);
+}

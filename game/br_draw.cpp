@@ -1,0 +1,877 @@
+// The renderer: ray-cast walls, scaled sprites, the weapon and the frame.
+#include "br_draw.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "br_game.h"
+#include "br_main.h"
+#include "br_play.h"
+#include "br_world.h"
+#include "ks_pm.h"
+#include "ks_ca.h"
+#include "ks_in.h"
+#include "ks_vh.h"
+#include "ks_vl.h"
+#include "pl_clock.h"
+
+uint8_t* viewPixels;
+int32_t viewPitch;
+
+uint16_t horizWallPage[MAXWALLTILES];
+uint16_t vertWallPage[MAXWALLTILES];
+
+visobj_t visibleSprites[MAX_VISIBLE_SPRITES];
+const int16_t weaponReadySprite[4] = {SPR_KNIFEREADY, SPR_PISTOLREADY, SPR_MACHINEGUNREADY,
+                                      SPR_CHAINREADY};
+const int32_t headingDegrees[9] = {0, 45, 90, 135, 180, 225, 270, 315, 360};
+
+int32_t lasttickcount;
+bool fpsVisible;
+int32_t fpsValue;
+int32_t fpsFrames;
+int32_t fpsTics;
+const uint8_t ceilingColour[21] = {111, 79,  29,  222, 223, 46,  127, 158, 174, 127, 29,
+                                   222, 223, 222, 223, 222, 225, 220, 46,  29,  220};
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// Calls into modules that are not built yet. Each is the renderer's only way into that
+// module and does nothing until the module exists; then its body becomes the real call.
+
+void CallGetBonus(statobj_t*) {}      // GetBonus: the player module's item pickup
+void CallRedrawStatusInView() {}      // RedrawStatusInView: the status bar over a full view
+void CallDrawFrameCounter() {}        // the counter text: font 0, colours 7 on 127
+
+int CeilingIndex() { return progress.episodenum * 10 + mapon; }
+
+// Distance in bytes between neighbouring columns of the drawing target: 1 for the screen
+// buffer; the frame draws into a column-major scratch buffer instead (see RenderFrame).
+int32_t viewColumnStep = 1;
+
+inline uint8_t* ColumnTop(int32_t x)
+{
+    return viewPixels + static_cast<intptr_t>(x) * viewColumnStep;
+}
+
+// ---------------------------------------------------------------------------------------
+// Ray and slice state of the wall pass
+
+int32_t rayColumn;
+int16_t rayStepX, rayStepY;
+int32_t rayCrossY, rayCrossX;
+int16_t rayTileX, rayTileY;
+uint16_t rayCellV, rayCellH;
+uint16_t rayHitCode;
+int32_t pushTexShift;
+int32_t slopeX, slopeY;
+
+int32_t eyeToWest, eyeToEast, eyeToNorth, eyeToSouth;
+
+int32_t sliceKind;  // -1 none yet, 0 horizontal face, 1 vertical face, 2 door
+int32_t sliceLine;
+uint16_t sliceCode;
+int32_t sliceTexOffset;
+const uint8_t* sliceTexels;
+int32_t sliceColumn;
+
+enum { SLICE_NONE = -1, SLICE_HORIZ = 0, SLICE_VERT = 1, SLICE_DOOR = 2 };
+
+// Door pages below the first sprite page, by lock: [lock][0 horizontal line, 1 vertical].
+constexpr int kDoorPage[6][2] = {{-8, -7}, {-2, -1}, {-2, -1}, {-2, -1}, {-2, -1}, {-4, -3}};
+constexpr int kFrameHorizPage = -6;
+constexpr int kFrameVertPage = -5;
+
+inline uint8_t& TileAt(int cell) { return (&tilegrid[0][0])[cell]; }
+inline uint8_t& SpotAt(int cell) { return (&spotseen[0][0])[cell]; }
+
+inline uint16_t CellV() { return static_cast<uint16_t>(rayTileX * 64 + (static_cast<uint32_t>(rayCrossY) >> 16)); }
+inline uint16_t CellH() { return static_cast<uint16_t>((static_cast<uint32_t>(rayCrossX) >> 16) * 64 + rayTileY); }
+
+// slope * count / 64 for a push-wall offset; the product needs more than 32 bits for steep
+// rays.
+inline int32_t SlopePart(int32_t slope, int32_t count)
+{
+    return static_cast<int32_t>((static_cast<int64_t>(slope) * count) >> 6);
+}
+
+int32_t WallHeightAt()
+{
+    int32_t z = FixedMul(rayCrossX - eyeX, eyeCos) - FixedMul(rayCrossY - eyeY, eyeSin);
+    if (z < MINDIST)
+        z = MINDIST;
+    return heightDividend / (z >> 8);
+}
+
+// Draws the pending column from the bottom up. Each screen row consumes 32 units and each
+// texel supplies h, so the 64 texels cover 2h rows; walls taller than the view lose rows at
+// both ends. Rows are drawn as runs of one texel each.
+void DrawWallSlice()
+{
+    const int32_t h = columnWallHeight[sliceColumn] >> 3;
+    const int32_t s = h > 0 ? h : 100;
+    int32_t n = h;
+    int32_t j = 63;
+    const int32_t half = viewPixHeight / 2;
+    const int32_t topRow = std::max(half - h, 0);
+    int32_t row = half + h - 1;
+
+    if (row >= viewPixHeight) {
+        // Rows below the view consume texels without drawing.
+        n -= 32 * (row - viewPixHeight + 1);
+        if (n <= 0) {
+            const int32_t d = -n / s + 1;
+            n += d * s;
+            j -= d;
+        }
+        row = viewPixHeight - 1;
+    }
+    if (j < 0 || row < topRow)
+        return;
+
+    const uint8_t* texels = sliceTexels;
+    const intptr_t pitch = viewPitch;
+    uint8_t* p = ColumnTop(sliceColumn) + row * pitch;
+    uint8_t colour = texels[j];
+    int32_t left = row - topRow + 1;  // rows still to draw
+    for (;;) {
+        int32_t count = (n + 31) >> 5;  // rows this texel covers (n > 0 here)
+        if (count > left)
+            count = left;
+        left -= count;
+        n -= count * 32;
+        if (pitch == 1) {
+            std::memset(p - (count - 1), colour, static_cast<size_t>(count));
+            p -= count;
+        } else {
+            for (int32_t k = 0; k < count; k++, p -= pitch)
+                *p = colour;
+        }
+        if (left == 0)
+            return;
+        // n is now in (-32, 0]: a texel of 32 units or more is always passed in one step.
+        if (s >= 32) {
+            n += s;
+            j--;
+        } else {
+            const int32_t d = -n / s + 1;
+            n += d * s;
+            j -= d;
+        }
+        if (j < 0)
+            return;
+        colour = texels[j];
+    }
+}
+
+// Common end of every hit: continue the pending slice or start a new one.
+void UpdateSlice(int32_t kind, int32_t line, int32_t tex, int page)
+{
+    const int32_t x = rayColumn;
+    bool continues;
+    if (kind == SLICE_DOOR)
+        continues = sliceKind == SLICE_DOOR && sliceCode == rayHitCode;
+    else
+        continues = sliceKind == kind && sliceLine == line && sliceCode == rayHitCode &&
+                    !(sliceCode & DOORSIDEBIT);
+
+    if (continues && (x & 3) != 0 && tex == sliceTexOffset) {
+        DrawWallSlice();
+        sliceColumn = x;
+        columnWallHeight[x] = columnWallHeight[x - 1];
+    } else if (continues) {
+        DrawWallSlice();
+        columnWallHeight[x] = WallHeightAt();
+        sliceTexels += tex - sliceTexOffset;
+        sliceColumn = x;
+        sliceTexOffset = tex;
+    } else {
+        if (sliceKind != SLICE_NONE)
+            DrawWallSlice();
+        sliceKind = kind;
+        if (kind != SLICE_DOOR)
+            sliceLine = line;
+        sliceCode = rayHitCode;
+        sliceTexOffset = tex;
+        columnWallHeight[x] = WallHeightAt();
+        sliceColumn = x;
+        sliceTexels = static_cast<const uint8_t*>(PM_GetPage(page)) + tex;
+    }
+}
+
+void OnVertWallHit()
+{
+    int32_t tex = ((rayCrossY + pushTexShift) >> TEXTUREFROMFIXEDSHIFT) & TEXTUREMASK;
+    if (rayStepX == -1) {
+        tex = TEXTUREMASK - tex;
+        rayCrossX += TILEGLOBAL;
+    }
+    int page;
+    if (rayHitCode & DOORSIDEBIT) {
+        rayTileY = static_cast<int16_t>(rayCrossY >> 16);
+        if (tilegrid[rayTileX - rayStepX][rayTileY] & DOORTILEBIT)
+            page = firstSpritePage + kFrameVertPage;
+        else
+            page = vertWallPage[rayHitCode & ~DOORSIDEBIT];
+    } else {
+        page = vertWallPage[rayHitCode];
+    }
+    UpdateSlice(SLICE_VERT, rayTileX, tex, page);
+}
+
+void OnHorizWallHit()
+{
+    int32_t tex = ((rayCrossX + pushTexShift) >> TEXTUREFROMFIXEDSHIFT) & TEXTUREMASK;
+    if (rayStepY == -1)
+        rayCrossY += TILEGLOBAL;
+    else
+        tex = TEXTUREMASK - tex;
+    int page;
+    if (rayHitCode & DOORSIDEBIT) {
+        rayTileX = static_cast<int16_t>(rayCrossX >> 16);
+        if (tilegrid[rayTileX][rayTileY - rayStepY] & DOORTILEBIT)
+            page = firstSpritePage + kFrameHorizPage;
+        else
+            page = horizWallPage[rayHitCode & ~DOORSIDEBIT];
+    } else {
+        page = horizWallPage[rayHitCode];
+    }
+    UpdateSlice(SLICE_HORIZ, rayTileY, tex, page);
+}
+
+void OnVertDoorHit()
+{
+    const int door = rayHitCode & 0x7F;
+    const int32_t tex = ((rayCrossY - doorposition[door]) >> TEXTUREFROMFIXEDSHIFT) & TEXTUREMASK;
+    UpdateSlice(SLICE_DOOR, 0, tex, firstSpritePage + kDoorPage[doorobjlist[door].lock][1]);
+}
+
+void OnHorizDoorHit()
+{
+    const int door = rayHitCode & 0x7F;
+    const int32_t tex = ((rayCrossX - doorposition[door]) >> TEXTUREFROMFIXEDSHIFT) & TEXTUREMASK;
+    UpdateSlice(SLICE_DOOR, 0, tex, firstSpritePage + kDoorPage[doorobjlist[door].lock][0]);
+}
+
+// The moving push-wall met at a vertical grid line. Returns true on a hit.
+bool PushWallAtVertLine()
+{
+    const int32_t P = pwallpos;
+    const bool inLeaving = rayTileX == pwallx && (rayCrossY >> 16) == pwally;
+    if (pwalldir == di_east || pwalldir == di_west) {
+        const int32_t l = pwalldir == di_east ? P : 64 - P;
+        const int32_t m = 64 - l;
+        const bool nearSide = (pwalldir == di_east) == inLeaving;
+        const int32_t y = rayCrossY + SlopePart(slopeY, nearSide ? l : m);
+        if ((y >> 16) != (rayCrossY >> 16))
+            return false;
+        rayCrossX = (rayTileX << 16) + (nearSide ? 0x10000 : 0) - (m << 10);
+        rayCrossY = y;
+        rayHitCode = pwalltile;
+        OnVertWallHit();
+        return true;
+    }
+    const bool south = pwalldir == di_south;
+    const int32_t t = (south ? P : 64 - P) << 10;
+    const int32_t f = rayCrossY & 0xFFFF;
+    const bool shortOfEdge = south ? f < t : f > t;
+    if (shortOfEdge == inLeaving) {
+        const int32_t ahead = f + slopeY;
+        if (inLeaving) {
+            // The empty part behind the block: its back face, if the ray gets there.
+            if (south ? ahead < t : ahead > t)
+                return false;
+            rayCrossY = (rayCrossY & static_cast<int32_t>(0xFFFF0000)) + t - (south ? 0 : 0x10000);
+            rayCrossX -= SlopePart(slopeX, 64 - P);
+        } else {
+            // The empty part in front of the block: its front face.
+            if (south ? ahead > t : ahead < t)
+                return false;
+            rayCrossY = (rayCrossY & static_cast<int32_t>(0xFFFF0000)) +
+                        (south ? -((64 - P) << 10) : ((64 - P) << 10));
+            rayCrossX -= SlopePart(slopeX, P);
+        }
+        rayHitCode = pwalltile;
+        OnHorizWallHit();
+        return true;
+    }
+    // The covered part: the block's side face, its texture moving with the block.
+    pushTexShift = -t;
+    rayCrossX = rayTileX << 16;
+    rayHitCode = pwalltile;
+    OnVertWallHit();
+    return true;
+}
+
+// The moving push-wall met at a horizontal grid line: the mirror image.
+bool PushWallAtHorizLine()
+{
+    const int32_t P = pwallpos;
+    const bool inLeaving = (rayCrossX >> 16) == pwallx && rayTileY == pwally;
+    if (pwalldir == di_south || pwalldir == di_north) {
+        const int32_t l = pwalldir == di_south ? P : 64 - P;
+        const int32_t m = 64 - l;
+        const bool nearSide = (pwalldir == di_south) == inLeaving;
+        const int32_t x = rayCrossX + SlopePart(slopeX, nearSide ? l : m);
+        if ((x >> 16) != (rayCrossX >> 16))
+            return false;
+        rayCrossY = (rayTileY << 16) + (nearSide ? 0x10000 : 0) - (m << 10);
+        rayCrossX = x;
+        rayHitCode = pwalltile;
+        OnHorizWallHit();
+        return true;
+    }
+    const bool east = pwalldir == di_east;
+    const int32_t t = (east ? P : 64 - P) << 10;
+    const int32_t f = rayCrossX & 0xFFFF;
+    const bool shortOfEdge = east ? f < t : f > t;
+    if (shortOfEdge == inLeaving) {
+        const int32_t ahead = f + slopeX;
+        if (inLeaving) {
+            if (east ? ahead < t : ahead > t)
+                return false;
+            rayCrossX = (rayCrossX & static_cast<int32_t>(0xFFFF0000)) + t - (east ? 0 : 0x10000);
+            rayCrossY -= SlopePart(slopeY, 64 - P);
+        } else {
+            if (east ? ahead > t : ahead < t)
+                return false;
+            rayCrossX = (rayCrossX & static_cast<int32_t>(0xFFFF0000)) +
+                        (east ? -((64 - P) << 10) : ((64 - P) << 10));
+            rayCrossY -= SlopePart(slopeY, P);
+        }
+        rayHitCode = pwalltile;
+        OnVertWallHit();
+        return true;
+    }
+    pushTexShift = -t;
+    rayCrossY = rayTileY << 16;
+    rayHitCode = pwalltile;
+    OnHorizWallHit();
+    return true;
+}
+
+// The eye stands in a tile of the moving push-wall: a ray looking the way the block moves
+// meets its trailing face inside the eye's own tile. Returns true when it did.
+bool HitPushWallAroundEye()
+{
+    const int32_t P = pwallpos;
+    if ((pwalldir == di_east && rayStepX == 1) || (pwalldir == di_west && rayStepX == -1)) {
+        const int32_t y = rayCrossY - SlopePart(slopeY, 64 - P);
+        if ((y >> 16) != eyeTileY)
+            return false;
+        rayCrossX = pwalldir == di_east ? (eyeTileX << 16) + (P << 10)
+                                        : (eyeTileX << 16) + ((64 - P) << 10) - 0x10000;
+        rayCrossY = y;
+        rayHitCode = pwalltile;
+        OnVertWallHit();
+        return true;
+    }
+    if ((pwalldir == di_south && rayStepY == 1) || (pwalldir == di_north && rayStepY == -1)) {
+        const int32_t x = rayCrossX - SlopePart(slopeX, 64 - P);
+        if ((x >> 16) != eyeTileX)
+            return false;
+        rayCrossX = x;
+        rayCrossY = pwalldir == di_south ? (eyeTileY << 16) + (P << 10)
+                                         : (eyeTileY << 16) + ((64 - P) << 10) - 0x10000;
+        rayHitCode = pwalltile;
+        OnHorizWallHit();
+        return true;
+    }
+    return false;
+}
+
+void CastRays()
+{
+    const bool eyeInPushWall = tilegrid[eyeTileX][eyeTileY] == DOORSIDEBIT;
+
+    for (rayColumn = 0; rayColumn < viewPixWidth; rayColumn++) {
+        int32_t a = eyeFine + columnFineOffset[rayColumn];
+        if (a < 0)
+            a += FINEANGLES;
+        if (a >= FINEANGLES)
+            a -= FINEANGLES;
+
+        int32_t xdist, ydist;
+        if (a < ANG90) {
+            rayStepX = 1;
+            rayStepY = -1;
+            slopeX = tanByFine[ANG90 - 1 - a];
+            slopeY = -tanByFine[a];
+            xdist = eyeToEast;
+            ydist = eyeToNorth;
+        } else if (a < ANG180) {
+            rayStepX = -1;
+            rayStepY = -1;
+            slopeX = -tanByFine[a - ANG90];
+            slopeY = -tanByFine[ANG180 - 1 - a];
+            xdist = eyeToWest;
+            ydist = eyeToNorth;
+        } else if (a < ANG270) {
+            rayStepX = -1;
+            rayStepY = 1;
+            slopeX = -tanByFine[ANG270 - 1 - a];
+            slopeY = tanByFine[a - ANG180];
+            xdist = eyeToWest;
+            ydist = eyeToSouth;
+        } else {
+            rayStepX = 1;
+            rayStepY = 1;
+            slopeX = tanByFine[a - ANG270];
+            slopeY = tanByFine[ANG360 - 1 - a];
+            xdist = eyeToEast;
+            ydist = eyeToSouth;
+        }
+
+        rayCrossY = FixedMul(slopeY, xdist) + eyeY;
+        rayTileX = static_cast<int16_t>(eyeTileX + rayStepX);
+        rayCellV = CellV();
+        rayCrossX = FixedMul(slopeX, ydist) + eyeX;
+        rayTileY = static_cast<int16_t>(eyeTileY + rayStepY);
+        rayCellH = CellH();
+        pushTexShift = 0;
+
+        if (eyeInPushWall && HitPushWallAroundEye())
+            continue;
+
+        for (;;) {
+        vertCheck:
+            // Is the next horizontal line met first?
+            if ((rayStepY == -1 && (rayCrossY >> 16) <= rayTileY) ||
+                (rayStepY == 1 && (rayCrossY >> 16) >= rayTileY))
+                goto horizEntry;
+        vertEntry:
+            if (static_cast<uint32_t>(rayCrossY) > 0x3FFFFF ||
+                static_cast<uint16_t>(rayTileX) >= MAPSIZE) {
+                // Left the map: end the ray on the map's edge.
+                if (rayTileX < 0)
+                    rayCrossX = 0;
+                else if (rayTileX >= MAPSIZE)
+                    rayCrossX = MAPSIZE << 16;
+                rayCrossY = std::clamp(rayCrossY, 0, MAPSIZE << 16);
+                rayHitCode = 0;
+                OnHorizWallHit();
+                break;
+            }
+            {
+                const uint8_t c = TileAt(rayCellV);
+                if (c != 0) {
+                    if (c & DOORTILEBIT) {
+                        const int32_t y2 = rayCrossY + (slopeY >> 1);
+                        if ((y2 >> 16) == (rayCrossY >> 16) &&
+                            (y2 & 0xFFFF) >= doorposition[c & 0x7F]) {
+                            rayCrossY = y2;
+                            rayCrossX = (rayTileX << 16) + 0x8000;
+                            rayHitCode = c;
+                            OnVertDoorHit();
+                            break;
+                        }
+                    } else if (c == DOORSIDEBIT) {
+                        if (PushWallAtVertLine())
+                            break;
+                    } else {
+                        rayCrossX = rayTileX << 16;
+                        rayHitCode = c;
+                        OnVertWallHit();
+                        break;
+                    }
+                }
+            }
+            SpotAt(rayCellV) = 1;
+            rayTileX = static_cast<int16_t>(rayTileX + rayStepX);
+            rayCrossY += slopeY;
+            rayCellV = CellV();
+            goto vertCheck;
+
+        horizCheck:
+            // Is the next vertical line met first?
+            if ((rayStepX == -1 && (rayCrossX >> 16) <= rayTileX) ||
+                (rayStepX == 1 && (rayCrossX >> 16) >= rayTileX))
+                goto vertEntry;
+        horizEntry:
+            if (static_cast<uint32_t>(rayCrossX) > 0x3FFFFF ||
+                static_cast<uint16_t>(rayTileY) >= MAPSIZE) {
+                if (rayTileY < 0)
+                    rayCrossY = 0;
+                else if (rayTileY >= MAPSIZE)
+                    rayCrossY = MAPSIZE << 16;
+                rayCrossX = std::clamp(rayCrossX, 0, MAPSIZE << 16);
+                rayHitCode = 0;
+                OnVertWallHit();
+                break;
+            }
+            {
+                const uint8_t c = TileAt(rayCellH);
+                if (c != 0) {
+                    if (c & DOORTILEBIT) {
+                        const int32_t x2 = rayCrossX + (slopeX >> 1);
+                        if ((x2 >> 16) == (rayCrossX >> 16) &&
+                            (x2 & 0xFFFF) >= doorposition[c & 0x7F]) {
+                            rayCrossX = x2;
+                            rayCrossY = (rayTileY << 16) + 0x8000;
+                            rayHitCode = c;
+                            OnHorizDoorHit();
+                            break;
+                        }
+                    } else if (c == DOORSIDEBIT) {
+                        if (PushWallAtHorizLine())
+                            break;
+                    } else {
+                        rayCrossY = rayTileY << 16;
+                        rayHitCode = c;
+                        OnHorizWallHit();
+                        break;
+                    }
+                }
+            }
+            SpotAt(rayCellH) = 1;
+            rayTileY = static_cast<int16_t>(rayTileY + rayStepY);
+            rayCrossX += slopeX;
+            rayCellH = CellH();
+            goto horizCheck;
+        }
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Walls
+
+void BuildWallPageTables()
+{
+    horizWallPage[0] = 0;
+    vertWallPage[0] = 0;
+    for (int i = 1; i < MAXWALLTILES; i++) {
+        horizWallPage[i] = static_cast<uint16_t>(2 * i - 2);
+        vertWallPage[i] = static_cast<uint16_t>(2 * i - 1);
+    }
+}
+
+void DrawWalls()
+{
+    eyeToWest = eyeX & 0xFFFF;
+    eyeToEast = 0x10000 - eyeToWest;
+    eyeToNorth = eyeY & 0xFFFF;
+    eyeToSouth = 0x10000 - eyeToNorth;
+    sliceKind = SLICE_NONE;
+    CastRays();
+    DrawWallSlice();
+}
+
+// ---------------------------------------------------------------------------------------
+// Sprites
+
+namespace {
+
+inline uint16_t ReadWord(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+// Draws the posts of one texel column of a sprite page into screen column x.
+void DrawSpriteColumn(const uint8_t* page, const uint8_t* postList, int32_t x, int32_t top,
+                      int32_t step)
+{
+    uint8_t* column = ColumnTop(x);
+    const intptr_t pitch = viewPitch;
+    const int32_t bottom = viewPixHeight;
+    for (const uint8_t* post = postList;; post += 6) {
+        const int32_t end = ReadWord(post) >> 1;
+        if (end == 0)
+            return;
+        const int16_t base = static_cast<int16_t>(ReadWord(post + 2));
+        const int32_t start = ReadWord(post + 4) >> 1;
+        int32_t t = start * step;
+        for (int32_t j = start; j < end; j++, t += step) {
+            int32_t r0 = (t >> 6) + top;
+            int32_t r1 = ((t + step) >> 6) + top;
+            const bool cut = r1 >= bottom;
+            if (cut)
+                r1 = bottom;
+            if (r0 < 0)
+                r0 = 0;
+            const uint8_t colour = page[base + j];
+            for (uint8_t* p = column + r0 * pitch; r0 < r1; r0++, p += pitch)
+                *p = colour;
+            if (cut)
+                break;
+        }
+    }
+}
+
+void DrawSprite(int centrex, int sprite, uint32_t scale, int clipHeight, bool clipped)
+{
+    const auto* page = static_cast<const uint8_t*>(PM_GetPage(firstSpritePage + sprite));
+    const int32_t step = static_cast<int32_t>(scale) * SPRITESCALEFACTOR;
+    const int32_t left = centrex - static_cast<int32_t>(scale);
+    const int32_t top = viewPixHeight / 2 - static_cast<int32_t>(scale);
+    const int32_t firstColumn = ReadWord(page);
+    const int32_t lastColumn = ReadWord(page + 2);
+
+    int32_t c = firstColumn * step;
+    int32_t r = (c >> 6) + left;
+    for (int32_t i = firstColumn; i <= lastColumn; i++) {
+        int32_t l = r;
+        if (l >= viewPixWidth)
+            return;
+        c += step;
+        r = (c >> 6) + left;
+        if (l == r || r <= 0)
+            continue;
+        if (l < 0)
+            l = 0;
+        bool lastOne = false;
+        if (r > viewPixWidth) {
+            r = viewPixWidth;
+            lastOne = true;
+        }
+        const uint8_t* postList = page + ReadWord(page + 4 + 2 * (i - firstColumn));
+        for (int32_t x = l; x < r; x++)
+            if (!clipped || columnWallHeight[x] <= clipHeight)
+                DrawSpriteColumn(page, postList, x, top, step);
+        if (lastOne)
+            return;
+    }
+}
+
+// Position of a point relative to the eye: depth along the view, side to its right.
+struct ViewPoint {
+    int32_t depth, side;
+};
+
+ViewPoint ToView(int32_t x, int32_t y, int32_t nearer)
+{
+    const int32_t gx = x - eyeX;
+    const int32_t gy = y - eyeY;
+    return {FixedMul(gx, eyeCos) - FixedMul(gy, eyeSin) - nearer,
+            FixedMul(gy, eyeCos) + FixedMul(gx, eyeSin)};
+}
+
+int16_t ScreenColumnOf(const ViewPoint& v)
+{
+    return static_cast<int16_t>(viewMidX + static_cast<int64_t>(v.side) * projScale / v.depth);
+}
+
+// An actor may be visible when its own tile was passed by a ray, or an open neighbour was.
+bool ActorTileSeen(const objstruct* ob)
+{
+    const int tx = ob->tilex, ty = ob->tiley;
+    if (spotseen[tx][ty])
+        return true;
+    for (int x = tx - 1; x <= tx + 1; x++)
+        for (int y = ty - 1; y <= ty + 1; y++)
+            if (x >= 0 && x < MAPSIZE && y >= 0 && y < MAPSIZE && spotseen[x][y] &&
+                tilegrid[x][y] == 0)
+                return true;
+    return false;
+}
+
+}  // namespace
+
+void ProjectActor(objstruct* ob)
+{
+    const ViewPoint v = ToView(ob->posx, ob->posy, 0x4000);
+    ob->relx = v.depth;
+    ob->rely = v.side;
+    if (v.depth < MINDIST) {
+        ob->projheight = 0;
+        return;
+    }
+    ob->projx = ScreenColumnOf(v);
+    ob->projheight = static_cast<uint16_t>(heightDividend / (v.depth >> 8));
+}
+
+bool ProjectStatic(int tilex, int tiley, int16_t* screenx, int16_t* scaledheight)
+{
+    const ViewPoint v = ToView((tilex << 16) + 0x8000, (tiley << 16) + 0x8000, 0x2000);
+    if (v.depth < MINDIST) {
+        *scaledheight = 0;
+    } else {
+        *screenx = ScreenColumnOf(v);
+        *scaledheight = static_cast<int16_t>(heightDividend / (v.depth >> 8));
+    }
+    return v.depth < 0x10000 && v.side > -0x8000 && v.side < 0x8000;
+}
+
+int ViewRotationFrame(const objstruct* ob)
+{
+    const int32_t v = playeractor->facing + (viewMidX - ob->projx) / 8;
+    int32_t a;
+    if (ob->kind == rocketobj || ob->kind == volleyrocketobj)
+        a = v - 180 - ob->facing;
+    else
+        a = v - 180 - headingDegrees[ob->heading];
+    a += 22;
+    while (a < 0)
+        a += ANGLES;
+    while (a >= ANGLES)
+        a -= ANGLES;
+    if (ob->curstate->rotate == 2)
+        return 0;
+    return a / 45;
+}
+
+void DrawScaledSprite(int centrex, int sprite, int height)
+{
+    const uint32_t scale = static_cast<uint32_t>(height) >> 3;
+    if (scale == 0)
+        return;
+    DrawSprite(centrex, sprite, scale, height, true);
+}
+
+void DrawSpriteUnclipped(int centrex, int sprite, int pixelheight)
+{
+    DrawSprite(centrex, sprite, static_cast<uint32_t>(pixelheight) >> 1, 0, false);
+}
+
+void DrawSprites()
+{
+    visobj_t* vis = visibleSprites;
+    visobj_t* const lastRecord = &visibleSprites[MAX_VISIBLE_SPRITES - 1];
+
+    for (statobj_t* stat = statobjlist; stat != laststatobj; stat++) {
+        vis->sprite = stat->spritenum;
+        if (vis->sprite == -1 || *stat->visspot == 0)
+            continue;
+        if (ProjectStatic(stat->tilex, stat->tiley, &vis->screenx, &vis->scaledheight) &&
+            (stat->statflags & FL_BONUS)) {
+            CallGetBonus(stat);
+            if (stat->spritenum == -1)
+                continue;
+        }
+        if (vis->scaledheight == 0)
+            continue;
+        if (vis < lastRecord)
+            vis++;
+    }
+
+    for (objstruct* ob = playeractor->nextactor; ob; ob = ob->nextactor) {
+        vis->sprite = ob->curstate->spritenum;
+        if (vis->sprite == 0)
+            continue;
+        if (!ActorTileSeen(ob)) {
+            ob->objflags &= ~FL_VISABLE;
+            continue;
+        }
+        ob->activity = ac_yes;
+        ProjectActor(ob);
+        if (ob->projheight == 0)
+            continue;
+        vis->screenx = ob->projx;
+        vis->scaledheight = static_cast<int16_t>(ob->projheight);
+        if (vis->sprite == -1)
+            vis->sprite = ob->aux1;
+        if (ob->curstate->rotate)
+            vis->sprite = static_cast<int16_t>(vis->sprite + ViewRotationFrame(ob));
+        if (vis < lastRecord)
+            vis++;
+        ob->objflags |= FL_VISABLE;
+    }
+
+    // Farthest first: repeated search for the smallest height; the earliest record wins ties.
+    const int count = static_cast<int>(vis - visibleSprites);
+    for (int drawn = 0; drawn < count; drawn++) {
+        visobj_t* farthest = nullptr;
+        int16_t least = 32000;
+        for (visobj_t* v = visibleSprites; v != vis; v++)
+            if (v->scaledheight < least) {
+                least = v->scaledheight;
+                farthest = v;
+            }
+        if (!farthest)
+            break;
+        DrawScaledSprite(farthest->screenx, farthest->sprite, farthest->scaledheight);
+        farthest->scaledheight = 32000;
+    }
+}
+
+void DrawWeaponSprite()
+{
+    if (progress.gun != -1)
+        DrawSpriteUnclipped(viewPixWidth / 2, weaponReadySprite[progress.gun] + progress.gunframe,
+                            viewPixHeight + 1);
+    if (recordingdemo || playingdemo)
+        DrawSpriteUnclipped(viewPixWidth / 2, SPR_DEMO, viewPixHeight + 1);
+}
+
+// ---------------------------------------------------------------------------------------
+// The frame
+
+void PaintFloorCeiling()
+{
+    const uint8_t ceiling = ceilingColour[CeilingIndex()];
+    const int32_t half = viewPixHeight / 2;
+    if (viewColumnStep == 1) {
+        for (int32_t row = 0; row < viewPixHeight; row++)
+            std::memset(viewPixels + row * viewPitch, row < half ? ceiling : FLOORCOLOUR,
+                        static_cast<size_t>(viewPixWidth));
+        return;
+    }
+    // Column-major scratch buffer: each column is a ceiling run and a floor run.
+    for (int32_t x = 0; x < viewPixWidth; x++) {
+        uint8_t* column = ColumnTop(x);
+        std::memset(column, ceiling, static_cast<size_t>(half));
+        std::memset(column + half, FLOORCOLOUR, static_cast<size_t>(viewPixHeight - half));
+    }
+}
+
+void RenderFrame()
+{
+    std::memset(spotseen, 0, sizeof spotseen);
+    spotseen[playeractor->tilex][playeractor->tiley] = 1;
+
+    uint8_t* pixels = VL_LockSurface(screenBuffer);
+    viewPixels = pixels + viewBufOffset;
+    viewPitch = static_cast<int32_t>(bufferPitch);
+
+    PlaceEye();
+    PaintFloorCeiling();
+    DrawWalls();
+    DrawSprites();
+    DrawWeaponSprite();
+
+    if (Keyboard[sc_Tab] && viewSizeStep == 21 && progress.gun != -1)
+        CallRedrawStatusInView();
+
+    VL_UnlockSurface(screenBuffer);
+    viewPixels = nullptr;
+
+    if (fizzlenext) {
+        FizzleFade(screenBuffer, displaySurface, 0, 0, screenWidth, screenHeight, 20, false);
+        fizzlenext = false;
+        lasttickcount = static_cast<int32_t>(GetTimeCount());
+    } else {
+        if (fpsVisible)
+            CallDrawFrameCounter();
+        SDL_UpperBlit(screenBuffer, nullptr, displaySurface, nullptr);
+        SDL_UpdateRect(displaySurface, 0, 0, 0, 0);
+    }
+
+    if (fpsVisible) {
+        fpsFrames++;
+        fpsTics += frametics;
+        if (fpsTics > 35) {
+            fpsTics -= 35;
+            fpsValue = fpsFrames * 2;
+            fpsFrames = 0;
+        }
+    }
+}
+
+void MeasureFrameTics()
+{
+    if (lasttickcount > static_cast<int32_t>(GetTimeCount()))
+        lasttickcount = static_cast<int32_t>(GetTimeCount());
+    int32_t now;
+    for (;;) {
+        now = static_cast<int32_t>(GetTimeCount());
+        frametics = now - lasttickcount;
+        if (frametics != 0)
+            break;
+        PL_Delay(1);
+    }
+    lasttickcount = now;
+    if (static_cast<uint32_t>(frametics) > static_cast<uint32_t>(MAXTICS))
+        frametics = MAXTICS;
+}

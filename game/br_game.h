@@ -1,0 +1,68 @@
+// Level set-up: the grids the game works on, built from the two map planes.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "br_def.h"
+#include "ks_ca.h"
+
+// Grids indexed [x][y].
+extern uint8_t tilegrid[MAPSIZE][MAPSIZE];     // 0 floor, wall code, door | 0x80, jamb bit 0x40
+extern uintptr_t tileowner[MAPSIZE][MAPSIZE];  // 0, wall code, door | 0x80, 64, or an actor
+extern uint8_t spotseen[MAPSIZE][MAPSIZE];     // tiles the view rays passed this frame
+
+// tileowner cells hold small codes or actor pointers; actors are the values from 256 up.
+inline bool OwnerIsActor(uintptr_t cell) { return cell >= 256; }
+inline objstruct* OwnerActor(uintptr_t cell) { return reinterpret_cast<objstruct*>(cell); }
+inline uintptr_t ActorOwner(objstruct* actor) { return reinterpret_cast<uintptr_t>(actor); }
+
+// The word of a map plane (0 walls and floor, 1 objects) at a tile of the current level.
+inline uint16_t& MapSpot(int plane, int x, int y) { return mapsegs[plane][y * MAPSIZE + x]; }
+inline bool OnMap(int x, int y) { return x >= 0 && x < MAPSIZE && y >= 0 && y < MAPSIZE; }
+
+// Demo flags read by the level set-up (the random table is not randomized in demos).
+extern bool playingdemo;
+extern bool recordingdemo;
+
+void BuildLevel();
+void ScanObjectPlane();
+
+// The spawn operations the object-plane scan dispatches to (dir: map direction 0..3). They
+// belong to the enemy and player modules; each starts as a named no-op until its module
+// lands and is put here. Tests may install their own to watch the scan.
+struct objectspawns_t {
+    void (*player)(int tilex, int tiley, int dir);
+    void (*stand)(enemy_t which, int tilex, int tiley, int dir);
+    void (*patrol)(enemy_t which, int tilex, int tiley, int dir);
+    void (*deadguard)(int tilex, int tiley);
+    void (*spectre)(int tilex, int tiley);
+    void (*finalboss)(int tilex, int tiley);
+    void (*gunboss)(int tilex, int tiley);
+    void (*meleeboss)(int tilex, int tiley);
+    void (*rocketboss)(int tilex, int tiley);
+    void (*volleyboss)(int tilex, int tiley);
+};
+extern objectspawns_t objectspawns;
+extern const objectspawns_t defaultobjectspawns;
+
+// ---------------------------------------------------------------------------------------
+// Positional sound: digitized sounds that follow their map position across the stereo field.
+
+// One record per mixer channel. `active` is cleared by the sound layer's channel-finished
+// notification on the audio thread, so it is read and written whole.
+struct soundspot_t {
+    std::atomic<int32_t> active;
+    int32_t spotx, spoty;  // 16.16 map position
+};
+static_assert(sizeof(std::atomic<int32_t>) == 4, "the active flag is one 32-bit value");
+extern soundspot_t soundspots[8];
+
+// Attenuation of the last position computed: 0 loudest to 8 silent.
+extern int32_t leftattn, rightattn;
+// Indexed [distance ahead or behind in tiles][sideways offset in tiles + 15].
+extern const uint8_t leftattntable[15][30];
+extern const uint8_t rightattntable[15][30];
+
+void ComputeStereoPosition(int32_t x, int32_t y);
+void PlaySoundAt(int sound, int32_t x, int32_t y);
+void RefreshSoundPositions();

@@ -1,0 +1,24 @@
+// The FM synthesis chip: one emulated YM3812 (OPL2) that the sound layer feeds with register
+// writes and asks for output. Without an emulator every call is a safe no-op and the output
+// is silence, so the rest of the sound layer never has to ask.
+#pragma once
+#include <cstdint>
+
+constexpr int PL_FM_CLOCK = 3579545;  // the chip's master clock in Hz
+
+// Creates the chip. Only one chip is supported; returns 0 on success, nonzero otherwise
+// (then the chip stays absent). A chip made earlier is replaced.
+int PL_FmInit(int chips, int clock, int rate);
+void PL_FmShutdown();
+bool PL_FmPresent();
+
+// One register write on chip 0 (address port, then data port).
+void PL_FmWrite(int chip, int reg, int value);
+
+// Writes `frames` stereo frames of signed 16-bit samples (left equal to right) to `buffer`.
+// Allocates nothing, so it may run on the audio thread.
+void PL_FmUpdate(int chip, int16_t* buffer, int frames);
+
+// Test seam: called with every register write that reaches the chip (nullptr: none).
+using PL_FmWriteObserver = void (*)(int reg, int value);
+void PL_FmSetWriteObserver(PL_FmWriteObserver observer);

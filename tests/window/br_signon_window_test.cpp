@@ -1,0 +1,273 @@
+// The real program in a real X window: started on its own Xvfb display, it must show the
+// sign-on screen, pixel for pixel.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "br_signon.h"
+#include "ks_vl.h"
+#include "support/process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool InPath(const std::string& program)
+{
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos)
+            end = dirs.size();
+        const std::string candidate = dirs.substr(start, end - start) + "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+void SleepMs(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& workdir,
+            const std::vector<std::string>& env, int keepFd = -1, const std::string& log = "")
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        int devnull = open("/dev/null", O_RDWR);
+        int out = log.empty() ? devnull : open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (devnull >= 0)
+            dup2(devnull, 0);
+        if (out >= 0) {
+            dup2(out, 1);
+            dup2(out, 2);
+        }
+        for (int fd = 3; fd < 256; fd++)
+            if (fd != keepFd)
+                close(fd);
+        if (!workdir.empty() && chdir(workdir.c_str()) != 0)
+            _exit(126);
+        for (const std::string& e : env)
+            putenv(strdup(e.c_str()));
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// Waits up to `ms` for the process to end; kills it if it does not.
+bool Reap(pid_t pid, int ms)
+{
+    for (int waited = 0; waited < ms; waited += 20) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid)
+            return true;
+        SleepMs(20);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return false;
+}
+
+// An Xvfb server on a display it picks itself, gone with the object.
+class XServer {
+public:
+    XServer()
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
+                      "-nolisten", "tcp"},
+                     "", {}, fds[1]);
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (number.empty())
+            return;
+        // Wait until the server takes connections before anyone depends on it.
+        for (int i = 0; i < 100; i++) {
+            if (RunProcess({"/usr/bin/env", "DISPLAY=:" + number, "xdpyinfo"}).exitStatus == 0) {
+                display_ = ":" + number;
+                return;
+            }
+            SleepMs(50);
+        }
+    }
+    ~XServer()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            Reap(pid_, 3000);
+        }
+    }
+    const std::string& display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+};
+
+// Binary PPM (P6, maxval 255), as ImageMagick writes it.
+bool ReadPpm(const std::string& path, Image& img)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int maxval = 0;
+    in >> magic >> img.width >> img.height >> maxval;
+    if (!in || magic != "P6" || maxval != 255)
+        return false;
+    in.get();
+    img.rgb.resize(static_cast<size_t>(img.width) * img.height * 3);
+    in.read(reinterpret_cast<char*>(img.rgb.data()), static_cast<std::streamsize>(img.rgb.size()));
+    return static_cast<bool>(in);
+}
+
+void WritePpm(const std::string& path, const Image& img)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << img.width << " " << img.height << "\n255\n";
+    out.write(reinterpret_cast<const char*>(img.rgb.data()),
+              static_cast<std::streamsize>(img.rgb.size()));
+}
+
+// The sign-on screen as it must look at 640 x 400: the picture, three full meters, and the
+// lights of what the program finds under Xvfb (a mouse, no joystick, and digitized sound on
+// the dummy audio driver).
+Image ExpectedSignon(bool joystick)
+{
+    std::vector<uint8_t> index(SignonPicture(), SignonPicture() + 320 * 200);
+    auto bar = [&](int x, int y, int w, int h, uint8_t color) {
+        for (int j = y; j < y + h; j++)
+            for (int i = x; i < x + w; i++)
+                index[j * 320 + i] = color;
+    };
+    for (int x : {49, 89, 129})
+        for (int i = 0; i < 10; i++)
+            bar(x, 163 - 8 * i, 6, 5, static_cast<uint8_t>(79 - i));
+    bar(164, 82, 12, 2, 14);
+    if (joystick)
+        bar(164, 105, 12, 2, 14);
+    bar(164, 151, 12, 2, 14);
+
+    Image img;
+    img.width = 640;
+    img.height = 400;
+    img.rgb.resize(640 * 400 * 3);
+    for (int y = 0; y < 400; y++)
+        for (int x = 0; x < 640; x++) {
+            const SDL_Color& c = gamepal[index[(y / 2) * 320 + x / 2]];
+            uint8_t* p = &img.rgb[(static_cast<size_t>(y) * 640 + x) * 3];
+            p[0] = c.r;
+            p[1] = c.g;
+            p[2] = c.b;
+        }
+    return img;
+}
+
+TEST(SignonWindow, ProgramShowsTheSignonScreen)
+{
+    if (!InPath("Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed (package xvfb), so no X display can be made";
+    for (const char* tool : {"xdpyinfo", "xdotool", "import"})
+        ASSERT_TRUE(InPath(tool)) << tool << " is missing (scripts/install-deps installs it)";
+
+    XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start a display that takes connections";
+    const std::string displayEnv = "DISPLAY=" + x.display();
+
+    // The program runs in a copy of the data set, so whatever it writes stays out of the build.
+    TempDir dir("signon-window");
+    ASSERT_TRUE(fs::exists(fs::path(BRAKMOR_DATA_DIR) / "vswap.hlv"))
+        << "the build has not made the data set in " << BRAKMOR_DATA_DIR;
+    for (const fs::directory_entry& e : fs::directory_iterator(BRAKMOR_DATA_DIR))
+        if (e.is_regular_file())
+            fs::copy_file(e.path(), fs::path(dir.path()) / e.path().filename());
+
+    SDL_Init(SDL_INIT_JOYSTICK);
+    const bool joystick = SDL_NumJoysticks() > 0;
+    SDL_Quit();
+
+    pid_t game = Spawn({BRAKMOR_BIN, "--windowed", "--nowait"}, dir.path(),
+                       {displayEnv, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"}, -1,
+                       dir.file("output.txt"));
+    ASSERT_GT(game, 0);
+
+    std::string window;
+    for (int i = 0; i < 200 && window.empty(); i++) {
+        ProcessResult r = RunProcess({"/usr/bin/env", displayEnv, "xdotool", "search", "--name",
+                                      "^Halvard$"});
+        if (r.exitStatus == 0 && !r.output.empty())
+            window = r.output.substr(0, r.output.find('\n'));
+        else
+            SleepMs(50);
+    }
+    if (window.empty()) {
+        Reap(game, 0);
+        FAIL() << "no window titled Halvard appeared; the program printed:\n"
+               << ReadFileText(dir.file("output.txt"));
+    }
+
+    // The window exists before the picture is shown: look until it matches or time runs out.
+    const Image expected = ExpectedSignon(joystick);
+    const std::string shotPath = dir.file("shot.ppm");
+    Image shot;
+    bool matched = false;
+    for (int attempt = 0; attempt < 50 && !matched; attempt++) {
+        RunProcess({"/usr/bin/env", displayEnv, "import", "-window", window, "-depth", "8",
+                    "ppm:" + shotPath});
+        matched = ReadPpm(shotPath, shot) && shot.width == expected.width &&
+                  shot.height == expected.height && shot.rgb == expected.rgb;
+        if (!matched)
+            SleepMs(100);
+    }
+
+    RunProcess({"/usr/bin/env", displayEnv, "xdotool", "key", "--window", window, "space"});
+    EXPECT_TRUE(Reap(game, 5000)) << "the program did not end on a key";
+
+    if (!matched) {
+        const std::string keep = std::string(BRAKMOR_TEST_TMP) + "/signon-window-";
+        WritePpm(keep + "expected.ppm", expected);
+        if (!shot.rgb.empty())
+            WritePpm(keep + "actual.ppm", shot);
+        size_t wrong = 0, first = std::string::npos;
+        if (shot.rgb.size() == expected.rgb.size())
+            for (size_t i = 0; i < shot.rgb.size(); i += 3)
+                if (std::memcmp(&shot.rgb[i], &expected.rgb[i], 3) != 0 && wrong++ == 0)
+                    first = i / 3;
+        FAIL() << "screenshot " << shot.width << "x" << shot.height << " differs from the sign-on"
+               << " screen in " << wrong << " pixels (first at x " << first % 640 << ", y "
+               << first / 640 << "); see " << keep << "{expected,actual}.ppm";
+    }
+}
+
+}  // namespace

@@ -1,0 +1,407 @@
+// Level rules and the reachability proof. The proof plays the level the way a player could:
+// walk everywhere the keys held so far allow, pick up every key on the way, push a push-wall
+// that can be reached, and repeat from where the push was made until nothing changes.
+#include <array>
+#include <cstdio>
+#include <map>
+#include <set>
+
+#include "halvard.h"
+#include "levels.h"
+
+namespace hlv {
+namespace {
+
+constexpr int kCells = kMapSize * kMapSize;
+constexpr int kMaxDoors = 64;   // the game stops at the 65th; a level keeps below the limit
+constexpr int kMaxStatics = 400;
+constexpr int kMaxActors = 150;  // the player included
+
+enum class Stat : uint8_t {
+    none, obstacle, gibs, alpo, firstaid, key1, key2, cross, chalice, bible, crown, clip,
+    machinegun, chaingun, food, fullheal, clip25, relic
+};
+
+// Kind of the static placed by plane-1 code 23 + i.
+constexpr std::array<Stat, 52> kStaticKinds = {
+    Stat::none,     Stat::obstacle, Stat::obstacle, Stat::obstacle, Stat::none,
+    Stat::obstacle, Stat::alpo,     Stat::obstacle, Stat::obstacle, Stat::none,
+    Stat::obstacle, Stat::obstacle, Stat::obstacle, Stat::obstacle, Stat::none,
+    Stat::obstacle, Stat::obstacle, Stat::obstacle, Stat::obstacle, Stat::none,
+    Stat::key1,     Stat::key2,     Stat::obstacle, Stat::none,     Stat::food,
+    Stat::firstaid, Stat::clip,     Stat::machinegun, Stat::chaingun, Stat::cross,
+    Stat::chalice,  Stat::bible,    Stat::crown,    Stat::fullheal, Stat::gibs,
+    Stat::obstacle, Stat::obstacle, Stat::obstacle, Stat::gibs,     Stat::obstacle,
+    Stat::none,     Stat::none,     Stat::none,     Stat::none,     Stat::obstacle,
+    Stat::obstacle, Stat::obstacle, Stat::none,     Stat::obstacle, Stat::clip25,
+    Stat::obstacle, Stat::relic,
+};
+constexpr uint16_t kFirstStaticCode = 23;
+constexpr uint16_t kRelicCode = kFirstStaticCode + 51;
+
+enum class Obj : uint8_t { nothing, unused, player, statik, pushwall, victory, arrow, enemy,
+                           standingDog, deadGuard, boss, keyBoss, spectre };
+
+struct ObjectInfo {
+    Obj kind = Obj::nothing;
+    int dir = 0;        // map direction 0 east, 1 north, 2 west, 3 south (player: its own order)
+    bool patrol = false;
+    int minSkill = 0;
+};
+
+// What a plane-1 code places, following the object-plane scan of the level set-up.
+ObjectInfo Classify(uint16_t c) {
+    // The soldier groups of four (one per map direction) of the skill-0 codes; the skill-gated
+    // codes are copies of them.
+    struct Group {
+        int first;
+        Obj kind;
+        bool patrol;
+    };
+    static constexpr Group kGroups[] = {
+        {108, Obj::enemy, false}, {112, Obj::enemy, true},        // guard
+        {116, Obj::enemy, false}, {120, Obj::enemy, true},        // officer
+        {126, Obj::enemy, false}, {130, Obj::enemy, true},        // SS
+        {134, Obj::standingDog, false}, {138, Obj::enemy, true},  // dog
+        {216, Obj::enemy, false}, {220, Obj::enemy, true},        // mutant
+    };
+    auto soldier = [](int code, int minSkill) -> ObjectInfo {
+        for (const Group& g : kGroups)
+            if (code >= g.first && code < g.first + 4) return {g.kind, code - g.first, g.patrol, minSkill};
+        return {Obj::unused, 0, false, 0};
+    };
+    if (c == 0) return {};
+    if (c >= 19 && c <= 22) return {Obj::player, c - 19, false, 0};
+    if (c >= kFirstStaticCode && c <= kRelicCode) return {Obj::statik, 0, false, 0};
+    if (c >= kFirstArrowCode && c <= kFirstArrowCode + 7) return {Obj::arrow, c - kFirstArrowCode, false, 0};
+    if (c == kPushWallCode) return {Obj::pushwall, 0, false, 0};
+    if (c == kVictoryTileCode) return {Obj::victory, 0, false, 0};
+    if (c == 106) return {Obj::spectre, 0, false, 0};
+    if (c == 107) return {Obj::boss, 0, false, 0};
+    if (c == 124) return {Obj::deadGuard, 0, false, 0};
+    if (c == 125 || c == 142 || c == 143 || c == 161) return {Obj::keyBoss, 0, false, 0};
+    if (c >= 108 && c <= 141) return soldier(c, 0);
+    if ((c >= 144 && c <= 159) || (c >= 162 && c <= 177)) return soldier(c - 36, 2);
+    if ((c >= 180 && c <= 195) || (c >= 198 && c <= 213)) return soldier(c - 72, 3);
+    if (c >= 216 && c <= 223) return soldier(c, 0);
+    if (c >= 234 && c <= 241) return soldier(c - 18, 2);
+    if (c >= 252 && c <= 259) return soldier(c - 36, 3);
+    return {Obj::unused, 0, false, 0};
+}
+
+bool IsWall(uint16_t c) { return c >= 1 && c <= 63; }
+bool IsDoor(uint16_t c) { return c >= kFirstDoorCode && c <= kLastDoorCode; }
+bool IsFloor(uint16_t c) { return c >= kAmbushCode && c <= kLastAreaCode; }
+int DoorLock(uint16_t c) { return (c - kFirstDoorCode) / 2; }  // 0 normal, 1..4 keys, 5 lift
+
+bool IsTreasure(Stat s) {
+    return s == Stat::cross || s == Stat::chalice || s == Stat::bible || s == Stat::crown ||
+           s == Stat::fullheal;
+}
+
+std::string At(int x, int y) { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; }
+
+// Collects messages, at most a few per rule so that a garbled plane stays readable.
+class Report {
+public:
+    void add(const std::string& rule, const std::string& text) {
+        int& n = perRule_[rule];
+        if (++n <= kPerRule) messages_.push_back(text);
+    }
+    std::vector<std::string> finish() {
+        for (const auto& [rule, n] : perRule_)
+            if (n > kPerRule)
+                messages_.push_back("... and " + std::to_string(n - kPerRule) + " more: " + rule);
+        return std::move(messages_);
+    }
+
+private:
+    static constexpr int kPerRule = 8;
+    std::map<std::string, int> perRule_;
+    std::vector<std::string> messages_;
+};
+
+const int kStep[4][2] = {{1, 0}, {0, -1}, {-1, 0}, {0, 1}};  // east, north, west, south
+
+struct World {
+    std::array<uint16_t, kCells> p0{};
+    std::array<uint16_t, kCells> p1{};
+    std::array<bool, kCells> occupied{};  // an enemy or corpse starts here
+    std::array<bool, kCells> solidStatic{};
+};
+
+bool Inside(int x, int y) { return x >= 0 && y >= 0 && x < kMapSize && y < kMapSize; }
+
+// Could a player stand on the tile (doors count as passable once the key is held)?
+bool Walkable(const World& w, int i, unsigned keys) {
+    uint16_t c = w.p0[i];
+    if (IsFloor(c)) return !w.solidStatic[i];
+    if (IsDoor(c)) {
+        int lock = DoorLock(c);
+        return lock == 0 || lock == 5 || (lock <= 4 && (keys >> (lock - 1) & 1));
+    }
+    return false;
+}
+
+// Would the game let a moving wall into the tile? Anything in `tileowner` stops it.
+bool FreeForWall(const World& w, int x, int y) {
+    if (!Inside(x, y)) return false;
+    int i = y * kMapSize + x;
+    return IsFloor(w.p0[i]) && !w.solidStatic[i] && !w.occupied[i];
+}
+
+std::vector<bool> Reach(const World& w, int start, unsigned keys) {
+    std::vector<bool> seen(kCells, false);
+    std::vector<int> stack{start};
+    seen[start] = true;
+    while (!stack.empty()) {
+        int i = stack.back();
+        stack.pop_back();
+        int x = i % kMapSize, y = i / kMapSize;
+        for (auto& s : kStep) {
+            int nx = x + s[0], ny = y + s[1];
+            if (!Inside(nx, ny)) continue;
+            int j = ny * kMapSize + nx;
+            if (!seen[j] && Walkable(w, j, keys)) {
+                seen[j] = true;
+                stack.push_back(j);
+            }
+        }
+    }
+    return seen;
+}
+
+}  // namespace
+
+std::vector<std::string> CheckLevel(const Level& level) {
+    Report report;
+    if (level.planes[0].size() != size_t(kCells) || level.planes[1].size() != size_t(kCells)) {
+        report.add("size", "planes 0 and 1 must hold 64 x 64 codes");
+        return report.finish();
+    }
+    World w;
+    std::copy(level.planes[0].begin(), level.planes[0].end(), w.p0.begin());
+    std::copy(level.planes[1].begin(), level.planes[1].end(), w.p1.begin());
+
+    int doors = 0, statics = 0, actors = 0, starts = 0, switches = 0, start = -1;
+    std::set<int> areas;
+    for (int y = 0; y < kMapSize; ++y) {
+        for (int x = 0; x < kMapSize; ++x) {
+            int i = y * kMapSize + x;
+            uint16_t c = w.p0[i];
+            bool border = x == 0 || y == 0 || x == kMapSize - 1 || y == kMapSize - 1;
+            if (!IsWall(c) && !IsDoor(c) && !IsFloor(c)) {
+                report.add("bad plane-0 codes",
+                           At(x, y) + ": plane-0 code " + std::to_string(c) +
+                               " is none of wall 1..63, door 90..101, ambush 106, floor 107..143");
+                continue;
+            }
+            if (border && !IsWall(c)) {
+                report.add("open border", At(x, y) + ": the border must be wall, found code " +
+                                              std::to_string(c));
+            }
+            if (c >= kFirstAreaCode) areas.insert(c);
+            if (IsDoor(c)) {
+                ++doors;
+                bool vertical = c % 2 == 0;
+                // The panel runs between two jamb walls; the passage crosses it.
+                int jx = vertical ? 0 : 1, jy = vertical ? 1 : 0;
+                auto code = [&](int ax, int ay) -> uint16_t {
+                    return Inside(ax, ay) ? w.p0[ay * kMapSize + ax] : 0;
+                };
+                if (!IsWall(code(x - jx, y - jy)) || !IsWall(code(x + jx, y + jy)))
+                    report.add("door jambs", At(x, y) + ": door needs walls on both ends of its panel (" +
+                                                 std::string(vertical ? "north and south" : "west and east") + ")");
+                if (!IsFloor(code(x - jy, y - jx)) || !IsFloor(code(x + jy, y + jx)))
+                    report.add("door sides", At(x, y) + ": door needs floor on both sides of its passage (" +
+                                                 std::string(vertical ? "west and east" : "north and south") + ")");
+            }
+            if (c == kAmbushCode) {
+                bool floorNext = false;
+                for (auto& s : kStep) {
+                    int nx = x + s[0], ny = y + s[1];
+                    if (Inside(nx, ny) && w.p0[ny * kMapSize + nx] >= kFirstAreaCode) floorNext = true;
+                }
+                if (!floorNext)
+                    report.add("ambush", At(x, y) + ": ambush floor has no floor neighbour to take its area from");
+            }
+            if (c == kElevatorSwitchCode) {
+                ++switches;
+                bool faced = false;
+                for (int dx : {-1, 1}) {
+                    if (!Inside(x + dx, y)) continue;
+                    uint16_t f = w.p0[y * kMapSize + x + dx];
+                    if (!IsFloor(f)) continue;
+                    faced = true;
+                    if (f == kSecretExitFloorCode)
+                        report.add("secret exit", At(x + dx, y) +
+                                                      ": floor code 107 before the elevator switch makes it a secret exit");
+                }
+                if (!faced)
+                    report.add("switch", At(x, y) + ": the elevator switch needs floor to its east or west (it cannot be used from north or south)");
+            }
+
+            uint16_t o = w.p1[i];
+            ObjectInfo info = Classify(o);
+            std::string what = At(x, y) + ": object code " + std::to_string(o);
+            switch (info.kind) {
+            case Obj::nothing:
+                break;
+            case Obj::unused:
+                report.add("unused object codes", what + " places nothing");
+                break;
+            case Obj::pushwall:
+                if (!IsWall(c) || border)
+                    report.add("push-wall", what + ": a push-wall marker belongs on an inner wall tile");
+                break;
+            case Obj::standingDog:
+                report.add("standing dog", what + ": a standing dog is not an enemy the game makes; use a patrolling dog (138..141)");
+                break;
+            default:
+                if (!IsFloor(c)) {
+                    report.add("object off floor", what + " stands on plane-0 code " + std::to_string(c) + ", not on floor");
+                    break;
+                }
+                if (info.kind == Obj::player) {
+                    ++starts;
+                    start = i;
+                } else if (info.kind == Obj::statik) {
+                    ++statics;
+                    if (kStaticKinds[o - kFirstStaticCode] == Stat::obstacle) w.solidStatic[i] = true;
+                } else if (info.kind != Obj::arrow && info.kind != Obj::victory) {
+                    ++actors;
+                    w.occupied[i] = true;
+                }
+                break;
+            }
+        }
+    }
+    if (int(areas.size()) > kLastAreaCode - kFirstAreaCode + 1)
+        report.add("areas", "too many floor areas");
+    if (doors >= kMaxDoors)
+        report.add("doors", std::to_string(doors) + " doors: a level holds at most 63");
+    if (statics >= kMaxStatics)
+        report.add("statics", std::to_string(statics) + " static objects: a level holds at most 399");
+    if (actors + 1 > kMaxActors)
+        report.add("actors", std::to_string(actors) + " enemies at the hardest skill: with the player at most 150 actors");
+    if (switches == 0) report.add("switch", "no elevator switch (wall code 21): the level cannot be completed");
+    if (starts != 1) {
+        report.add("player start", std::to_string(starts) + " player starts (codes 19..22); a level has exactly one");
+        if (starts == 0) return report.finish();
+    }
+
+    // Patrols claim the tile ahead at once, so it must be open floor.
+    for (int i = 0; i < kCells; ++i) {
+        ObjectInfo info = Classify(w.p1[i]);
+        if (info.kind != Obj::enemy || !info.patrol || !IsFloor(w.p0[i])) continue;
+        int x = i % kMapSize + kStep[info.dir][0], y = i / kMapSize + kStep[info.dir][1];
+        if (!Inside(x, y) || !IsFloor(w.p0[y * kMapSize + x]) || w.solidStatic[y * kMapSize + x])
+            report.add("patrol", At(i % kMapSize, i / kMapSize) + ": the patrol faces " + At(x, y) + ", which is not open floor");
+    }
+
+    // The play-through.
+    unsigned keys = 0;
+    int pos = start;
+    std::vector<bool> ever(kCells, false), reach;
+    std::set<int> pushed;
+    for (;;) {
+        reach = Reach(w, pos, keys);
+        unsigned found = keys;
+        for (int i = 0; i < kCells; ++i) {
+            if (!reach[i]) continue;
+            ever[i] = true;
+            ObjectInfo info = Classify(w.p1[i]);
+            if (info.kind == Obj::keyBoss) found |= 1u;  // the boss drops the gold key
+            if (info.kind == Obj::statik) {
+                Stat s = kStaticKinds[w.p1[i] - kFirstStaticCode];
+                if (s == Stat::key1) found |= 1u;
+                if (s == Stat::key2) found |= 2u;
+            }
+        }
+        if (found != keys) {
+            keys = found;
+            continue;
+        }
+        bool moved = false;
+        for (int i = 0; i < kCells && !moved; ++i) {
+            if (w.p1[i] != kPushWallCode || !IsWall(w.p0[i]) || pushed.count(i)) continue;
+            int x = i % kMapSize, y = i / kMapSize;
+            for (int d = 0; d < 4 && !moved; ++d) {
+                int fx = x - kStep[d][0], fy = y - kStep[d][1];  // where the player stands
+                if (!Inside(fx, fy) || !reach[fy * kMapSize + fx]) continue;
+                int tx = x + kStep[d][0], ty = y + kStep[d][1];
+                if (!FreeForWall(w, tx, ty)) continue;
+                uint16_t wall = w.p0[i], area = w.p0[fy * kMapSize + fx];
+                if (IsDoor(area)) continue;  // a push from a doorway is not worth modelling
+                pushed.insert(i);
+                w.p1[i] = 0;
+                w.p0[i] = area;
+                int rest = ty * kMapSize + tx;
+                if (FreeForWall(w, tx + kStep[d][0], ty + kStep[d][1])) {
+                    w.p0[rest] = area;
+                    rest = (ty + kStep[d][1]) * kMapSize + tx + kStep[d][0];
+                }
+                w.p0[rest] = wall;
+                pos = fy * kMapSize + fx;
+                moved = true;
+            }
+        }
+        if (!moved) break;
+    }
+
+    for (int i = 0; i < kCells; ++i) {
+        int x = i % kMapSize, y = i / kMapSize;
+        uint16_t o = level.planes[1][i];
+        ObjectInfo info = Classify(o);
+        if (info.kind == Obj::pushwall && IsWall(level.planes[0][i]) && !pushed.count(i))
+            report.add("unreachable", At(x, y) + ": the push-wall cannot be pushed from where the player can go");
+        if (ever[i] || !IsFloor(level.planes[0][i])) continue;
+        if (info.kind == Obj::statik) {
+            Stat s = kStaticKinds[o - kFirstStaticCode];
+            if (s == Stat::key1 || s == Stat::key2)
+                report.add("unreachable", At(x, y) + ": the " + std::string(s == Stat::key1 ? "gold" : "silver") + " key cannot be reached");
+            else if (IsTreasure(s))
+                report.add("unreachable", At(x, y) + ": treasure (object code " + std::to_string(o) + ") cannot be reached");
+        } else if (info.kind == Obj::enemy || info.kind == Obj::boss || info.kind == Obj::keyBoss ||
+                   info.kind == Obj::spectre) {
+            report.add("unreachable", At(x, y) + ": enemy (object code " + std::to_string(o) + ") cannot be reached");
+        }
+    }
+    bool exitReached = false;
+    for (int i = 0; i < kCells; ++i) {
+        if (w.p0[i] != kElevatorSwitchCode) continue;
+        int x = i % kMapSize, y = i / kMapSize;
+        for (int dx : {-1, 1})
+            if (Inside(x + dx, y) && reach[y * kMapSize + x + dx]) exitReached = true;
+    }
+    if (switches > 0 && !exitReached)
+        report.add("unreachable", "no elevator switch can be reached from the player start (after every key and push-wall)");
+    return report.finish();
+}
+
+std::vector<std::string> CheckLevels(const DataSet& data) {
+    std::vector<std::string> messages;
+    for (int slot = 0; slot < kMapSlots; ++slot) {
+        const auto& level = data.levels[slot];
+        std::string prefix = "level " + std::to_string(slot);
+        if (!level) {
+            if (slot < 2) messages.push_back(prefix + ": missing (the data set has levels 0 and 1)");
+            continue;
+        }
+        if (!level->name.empty()) prefix += " (" + level->name + ")";
+        for (auto& m : CheckLevel(*level)) messages.push_back(prefix + ": " + m);
+        const auto& objects = level->planes[1];
+        for (size_t i = 0; i < objects.size(); ++i) {
+            int x = int(i) % kMapSize, y = int(i) / kMapSize;
+            if (objects[i] == kVictoryTileCode)
+                messages.push_back(prefix + ": " + At(x, y) + ": victory tile (99): this data set ends when level 1 is completed");
+            if (objects[i] == kRelicCode)
+                messages.push_back(prefix + ": " + At(x, y) + ": relic (74): this data set has no relic");
+        }
+    }
+    return messages;
+}
+
+static const ContentCheck kLevelsCheck("levels", &CheckLevels);
+
+}  // namespace hlv

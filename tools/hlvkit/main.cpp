@@ -1,0 +1,32 @@
+// hlvkit: builds, lists, extracts and checks the data set.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "commands.h"
+
+namespace {
+
+const char* const kUsage =
+    "usage: hlvkit build ASSETS OUTDIR    assemble the data set from a source tree\n"
+    "       hlvkit list FILE              a table of what a data file holds\n"
+    "       hlvkit extract FILE OUTDIR    pictures as PNG, sounds as WAV, maps and music as text\n"
+    "       hlvkit check DIR              validate a data set and report missing content\n";
+
+bool Is(const char* arg, const char* name) { return std::strcmp(arg, name) == 0; }
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc == 4 && Is(argv[1], "build"))
+        return hlv::CmdBuild(argv[2], argv[3]);
+    if (argc == 3 && Is(argv[1], "list"))
+        return hlv::CmdList(argv[2]);
+    if (argc == 4 && Is(argv[1], "extract"))
+        return hlv::CmdExtract(argv[2], argv[3]);
+    if (argc == 3 && Is(argv[1], "check"))
+        return hlv::CmdCheck(argv[2]);
+    std::fputs(kUsage, stderr);
+    return 2;
+}
