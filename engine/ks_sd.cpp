@@ -240,15 +240,17 @@ void SD_Startup()
     Mix_ReserveChannels(2);
     Mix_GroupChannels(2, SD_MIXCHANNELS - 1, 1);
 
-    // A rate below the tick rate would give ticks of no frames and stall the hook.
-    samplesPerTick = optSampleRate / SD_FMTICKRATE;
-    if (samplesPerTick < 1)
-        samplesPerTick = 1;
-
-    if (PL_FmInit(1, PL_FM_CLOCK, optSampleRate) != 0)
-        std::printf("Unable to create virtual OPL!!\n");
     {
+        // The hook may still be installed from an earlier start; it must not see the chip
+        // or the tick length change under it.
         AudioLock lock;
+        // A rate below the tick rate would give ticks of no frames and stall the hook.
+        samplesPerTick = optSampleRate / SD_FMTICKRATE;
+        if (samplesPerTick < 1)
+            samplesPerTick = 1;
+
+        if (PL_FmInit(1, PL_FM_CLOCK, optSampleRate) != 0)
+            std::printf("Unable to create virtual OPL!!\n");
         for (int reg = 1; reg <= 0xF5; reg++)
             SD_FmWrite(reg, 0);
         SD_FmWrite(1, 0x20);  // waveform select on
@@ -290,6 +292,9 @@ void SD_Shutdown()
     DigiList = nullptr;
     digiCount = 0;
 
+    // The mixer outlives the layer; it must not call back into it.
+    Mix_HookMusic(nullptr, nullptr);
+    Mix_ChannelFinished(nullptr);
     soundStarted = false;
 }
 

@@ -9,7 +9,9 @@
 #include "br_play.h"
 #include "br_world.h"
 #include "ks_pm.h"
+#include "ks_ca.h"
 #include "ks_in.h"
+#include "ks_vh.h"
 #include "ks_vl.h"
 #include "pl_clock.h"
 
@@ -40,11 +42,9 @@ namespace {
 
 void CallGetBonus(statobj_t*) {}      // GetBonus: the player module's item pickup
 void CallRedrawStatusInView() {}      // RedrawStatusInView: the status bar over a full view
-void CallFizzleFade() {}              // FizzleFade of the whole screen buffer, 20 tics
 void CallDrawFrameCounter() {}        // the counter text: font 0, colours 7 on 127
-int CurrentMap() { return 0; }        // mapon: the level slot of the map archive
 
-int CeilingIndex() { return progress.episodenum * 10 + CurrentMap(); }
+int CeilingIndex() { return progress.episodenum * 10 + mapon; }
 
 // Distance in bytes between neighbouring columns of the drawing target: 1 for the screen
 // buffer; the frame draws into a column-major scratch buffer instead (see RenderFrame).
@@ -150,9 +150,15 @@ void DrawWallSlice()
         }
         if (left == 0)
             return;
-        const int32_t d = -n / s + 1;
-        n += d * s;
-        j -= d;
+        // n is now in (-32, 0]: a texel of 32 units or more is always passed in one step.
+        if (s >= 32) {
+            n += s;
+            j--;
+        } else {
+            const int32_t d = -n / s + 1;
+            n += d * s;
+            j -= d;
+        }
         if (j < 0)
             return;
         colour = texels[j];
@@ -832,7 +838,7 @@ void RenderFrame()
     viewPixels = nullptr;
 
     if (fizzlenext) {
-        CallFizzleFade();
+        FizzleFade(screenBuffer, displaySurface, 0, 0, screenWidth, screenHeight, 20, false);
         fizzlenext = false;
         lasttickcount = static_cast<int32_t>(GetTimeCount());
     } else {

@@ -5,6 +5,7 @@
 #include "br_game.h"
 #include "br_main.h"
 #include "br_play.h"
+#include "ks_sd.h"
 
 // ---------------------------------------------------------------------------------------
 // Static objects
@@ -522,6 +523,8 @@ void WorldSound(int sound, bool positional, int32_t x, int32_t y)
 {
     if (worldsoundwatch)
         worldsoundwatch(sound, positional, x, y);
-    // The sound layer is not connected yet: PlaySoundAt(sound, x, y) for positional sounds,
-    // SD_PlaySound(sound) for the others, belong here.
+    if (positional)
+        PlaySoundAt(sound, x, y);
+    else
+        SD_PlaySound(sound);
 }

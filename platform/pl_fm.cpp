@@ -1,5 +1,6 @@
 #include "pl_fm.h"
 
+#include <atomic>
 #include <cstring>
 
 // The emulator core is C; its header declares no linkage of its own.
@@ -10,7 +11,8 @@ extern "C" {
 namespace {
 
 FM_OPL* chip = nullptr;
-PL_FmWriteObserver writeObserver = nullptr;
+// Set by tests on their thread while the audio thread may be writing registers.
+std::atomic<PL_FmWriteObserver> writeObserver{nullptr};
 
 }  // namespace
 
@@ -41,8 +43,8 @@ void PL_FmWrite(int chipIndex, int reg, int value)
         return;
     OPLWrite(chip, 0, reg & 0xFF);
     OPLWrite(chip, 1, value & 0xFF);
-    if (writeObserver)
-        writeObserver(reg & 0xFF, value & 0xFF);
+    if (PL_FmWriteObserver observe = writeObserver.load(std::memory_order_relaxed))
+        observe(reg & 0xFF, value & 0xFF);
 }
 
 void PL_FmUpdate(int chipIndex, int16_t* buffer, int frames)
@@ -64,5 +66,5 @@ void PL_FmUpdate(int chipIndex, int16_t* buffer, int frames)
 
 void PL_FmSetWriteObserver(PL_FmWriteObserver observer)
 {
-    writeObserver = observer;
+    writeObserver.store(observer, std::memory_order_relaxed);
 }

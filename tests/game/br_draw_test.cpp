@@ -17,6 +17,7 @@
 #include "br_main.h"
 #include "br_play.h"
 #include "br_world.h"
+#include "ks_ca.h"
 #include "ks_in.h"
 #include "ks_pm.h"
 #include "ks_vl.h"
@@ -145,6 +146,8 @@ protected:
         pwalltile = 0;
         ResetActorList();
         InitStaticList();
+        mapon = 0;
+        progress.episodenum = 0;
         progress.gun = -1;
         progress.gunframe = 0;
         recordingdemo = playingdemo = false;
@@ -493,6 +496,35 @@ TEST_F(Renderer, WeaponAndDemoMarker)
     Golden("demo_marker_only");
 }
 
+TEST_F(Renderer, SpriteClippedColumnByColumnAgainstTheWallHeight)
+{
+    // A sprite as near as the wall is drawn; a wall one unit nearer hides it. The left half
+    // of the view has walls exactly as tall as the sprite, the right half taller ones.
+    Target();
+    const int height = 400;  // scale 50: the 64 texels drawn 100 pixels wide and high
+    for (int x = 0; x < viewPixWidth; x++)
+        columnWallHeight[x] = x < viewMidX + 1 ? height : height + 1;
+    std::memset(screenBuffer->pixels, 0xEE, screenBuffer->pitch * screenBuffer->h);
+    DrawScaledSprite(viewMidX + 1, kLampSprite, height);
+
+    // The lamp covers texel columns 20..43 and rows 40..63 of the picture; texel column i
+    // covers screen columns left + i * 100 / 64 up to left + (i + 1) * 100 / 64.
+    const int left = viewMidX + 1 - 50, top = viewPixHeight / 2 - 50;
+    const int row = top + 50 * 100 / 64;  // texel row 50
+    std::vector<bool> covered(viewPixWidth, false);
+    for (int i = 20; i <= 43; i++)
+        for (int x = left + i * 100 / 64; x < left + (i + 1) * 100 / 64; x++)
+            covered[x] = true;
+    for (int x = 0; x < viewPixWidth; x++) {
+        const bool opaque = covered[x];
+        const bool drawn = Pixel(x, row) != 0xEE;
+        EXPECT_EQ(drawn, opaque && x <= viewMidX) << "column " << x;
+    }
+    // Nothing above the picture's opaque rows, nothing outside its columns.
+    for (int x = 0; x < viewPixWidth; x++)
+        ASSERT_EQ(Pixel(x, top + 10), 0xEE) << "column " << x;
+}
+
 TEST_F(Renderer, ActorSeenThroughAnOpenNeighbourOnly)
 {
     Border();
@@ -649,8 +681,17 @@ TEST_F(Renderer, FloorAndCeiling)
         EXPECT_EQ(Pixel(x, viewPixHeight / 2), FLOORCOLOUR);
         EXPECT_EQ(Pixel(x, viewPixHeight - 1), FLOORCOLOUR);
     }
-    EXPECT_EQ(ceilingColour[6], 127);
-    EXPECT_EQ(ceilingColour[9], 127);
+    // The ceiling follows the map; maps 6 and 9 share the default border colour.
+    struct Case {
+        int map;
+        uint8_t colour;
+    } const cases[] = {{1, 79}, {6, 127}, {9, 127}, {20, 220}};
+    for (const Case& c : cases) {
+        mapon = c.map;
+        PaintFloorCeiling();
+        EXPECT_EQ(Pixel(100, 0), c.colour) << "map " << c.map;
+        EXPECT_EQ(Pixel(100, viewPixHeight - 1), FLOORCOLOUR) << "map " << c.map;
+    }
 }
 
 TEST_F(Renderer, FrameTicsAfterAStallAClockJumpAndAFizzle)
@@ -670,8 +711,15 @@ TEST_F(Renderer, FrameTicsAfterAStallAClockJumpAndAFizzle)
     Player(Tile(5), Tile(8), 0);
     fizzlenext = true;
     PL_AdvanceVirtualClock(500);
+    const uint32_t before = PL_GetTicks();
     RenderFrame();
     EXPECT_FALSE(fizzlenext);
+    EXPECT_GE(PL_GetTicks() - before, 250u) << "the fade spreads over 20 tics";
+    // The fade revealed the whole frame on the display.
+    for (int y = 0; y < viewPixHeight; y += 7)
+        ASSERT_EQ(std::memcmp(static_cast<uint8_t*>(displaySurface->pixels) + y * displaySurface->pitch,
+                              static_cast<uint8_t*>(screenBuffer->pixels) + y * screenBuffer->pitch,
+                              screenWidth), 0) << "row " << y;
     MeasureFrameTics();
     EXPECT_EQ(frametics, 1);
 }

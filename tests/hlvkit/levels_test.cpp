@@ -6,6 +6,8 @@
 #include <set>
 
 #include "levels/levels.h"
+#include "halvard.h"
+#include "writers.h"
 #include "support/process.h"
 
 namespace {
@@ -162,6 +164,35 @@ TEST(TextMap, WrittenMapReadsBackToTheSamePlanes) {
     EXPECT_EQ(again.name, level.name);
     EXPECT_EQ(again.planes[0], level.planes[0]);
     EXPECT_EQ(again.planes[1], level.planes[1]);
+}
+
+TEST(TextMap, AreasGridSetsTheAreasOfAreaFloor) {
+    // Columns 0..2 are area 35 ('z'), the rest area 36 ('A'); one cell may be left out.
+    auto areas = [](int holeX, int holeY) {
+        std::string t = "areas:\n";
+        for (int y = 0; y < 64; ++y) {
+            std::string row = std::string(3, 'z') + std::string(61, 'A');
+            if (y == holeY) row[holeX] = '#';
+            t += row + "\n";
+        }
+        return t;
+    };
+    Level level = Parse(MapText(kGood) + areas(-1, -1));
+    EXPECT_EQ(P0(level, 1, 1), 107 + 35);
+    EXPECT_EQ(P0(level, 6, 2), 107 + 36);
+    EXPECT_EQ(P0(level, 5, 2), 90);  // not `area` floor: the grid does not touch it
+    EXPECT_EQ(P0(level, 0, 0), 1);
+
+    std::vector<std::string> errors;
+    EXPECT_FALSE(hlv::ParseTextMap(MapText(kGood) + areas(1, 1), "fixture.map", level, errors));
+    EXPECT_NE(Joined(errors).find("`area` floor at (1, 1) has no area symbol"), std::string::npos)
+        << Joined(errors);
+    errors.clear();
+    std::string cut = MapText(kGood) + areas(-1, -1);
+    cut.resize(cut.size() - 65);
+    EXPECT_FALSE(hlv::ParseTextMap(cut, "fixture.map", level, errors));
+    EXPECT_NE(Joined(errors).find("the areas grid has 63 rows"), std::string::npos)
+        << Joined(errors);
 }
 
 TEST(TextMap, WriterRefusesMoreCellKindsThanCharacters) {
@@ -365,6 +396,28 @@ TEST_F(ShippedLevels, SecondLevelExitNeedsTheBossKey) {
     std::string all = Joined(hlv::CheckLevel(level));
     EXPECT_NE(all.find("no elevator switch can be reached"), std::string::npos) << all;
 }
+
+#ifdef HLVKIT_BIN
+// `hlvkit check` on a data set whose first level lost its gold key: everything behind the gold
+// door, and the way out, is reported with the level and the tile.
+TEST_F(ShippedLevels, ToolkitCheckReportsABrokenLevel) {
+    for (auto& c : data.levels[0]->planes[1])
+        if (c == 43) c = 0;
+    hlv::FillPlaceholders(data);  // the other files must parse for the content checks to run
+    TempDir dir("levels-check");
+    std::string error;
+    ASSERT_TRUE(hlv::WriteDataSet(data, dir.path(), &error)) << error;
+    ProcessResult r = RunProcess({HLVKIT_BIN, "check", dir.path()});
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_NE(r.output.find("levels: level 0 (The Gatehouse): (37, 21): the silver key cannot be reached"),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("levels: level 0 (The Gatehouse): no elevator switch can be reached"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(r.output.find("levels: level 1"), std::string::npos) << r.output;
+}
+#endif
 
 // Both push-wall behaviours occur: one wall slides two tiles, another stops after one.
 TEST_F(ShippedLevels, FirstLevelHasBothKindsOfPushWall) {

@@ -131,6 +131,10 @@ SoundLayer::SoundLayer(const Options& options) : dir_("sound")
     PM_Open();
 
     PL_UseVirtualClock();
+    // Devices are module state that outlives a shut-down; every layer here starts with all off.
+    fxDevice = FX_OFF;
+    musicDevice = MUSIC_OFF;
+    digiDevice = DIGI_OFF;
     if (options.pauseMixer) {
         // Opened here first, SD_Startup's own open only counts up. A callback that had
         // already passed the pause check finishes well within the wait.

@@ -140,7 +140,7 @@ int ListMaps(const std::string& dir)
     std::printf("maphead.hlv + gamemaps.hlv: run-length tag 0x%04X\n", mf.rlewTag);
     std::printf("%5s  %-16s %8s %8s %8s  %s\n", "slot", "name", "plane 0", "plane 1", "plane 2",
                 "ratio");
-    double expanded = 0, stored = 0;
+    double expanded = 0;
     for (int s = 0; s < kMapSlots; s++) {
         const MapFiles::Slot& slot = mf.slots[s];
         if (!slot.present)
@@ -151,7 +151,6 @@ int ListMaps(const std::string& dir)
         std::printf("%5d  %-16s %8u %8u %8u  %.2f\n", s, slot.name.c_str(), slot.planeLength[0],
                     slot.planeLength[1], slot.planeLength[2], Ratio(3 * 8192.0, levelStored));
         expanded += 3 * 8192.0;
-        stored += levelStored;
     }
     std::printf("planes %.0f bytes, stored %zu bytes: ratio %.2f\n", expanded,
                 head.size() + maps.size(), Ratio(expanded, double(head.size() + maps.size())));

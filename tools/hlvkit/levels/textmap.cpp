@@ -1,6 +1,8 @@
 // The text map format: a legend of cell characters, each standing for a (plane 0, plane 1)
 // pair, followed by the 64 x 64 grid. Floor written as `area` is numbered automatically, one
-// area per connected stretch of such floor, so rooms can be redrawn without renumbering.
+// area per connected stretch of such floor, so rooms can be redrawn without renumbering; an
+// optional second grid, `areas:`, gives those tiles their areas instead (the writer uses it,
+// so any map reads back exactly).
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -10,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <sstream>
+#include <string_view>
 
 #include "halvard.h"
 #include "levels.h"
@@ -44,6 +47,10 @@ std::optional<uint16_t> ParseCode(const std::string& word) {
 }
 
 bool IsCellChar(char c) { return c > ' ' && c < 127 && c != ';'; }
+
+// Area symbols of the `areas:` grid: area n is kAreaSymbols[n].
+constexpr std::string_view kAreaSymbols = "0123456789abcdefghijklmnopqrstuvwxyzA";
+static_assert(kAreaSymbols.size() == kLastAreaCode - kFirstAreaCode + 1);
 
 // Numbers every connected stretch of `area` floor with the lowest area number that no explicit
 // floor code uses. Area 0 (code 107) is never given out: under the elevator switch it would turn
@@ -108,10 +115,11 @@ bool ParseTextMap(const std::string& text, const std::string& source, Level& lev
         errors.push_back(source + ":" + std::to_string(line) + ": " + what);
     };
 
-    enum class Section { header, legend, grid, after } section = Section::header;
+    enum class Section { header, legend, grid, afterGrid, areas, afterAreas } section = Section::header;
     std::map<char, LegendEntry> legend;
-    std::vector<std::string> rows;
-    std::vector<int> rowLines;
+    std::vector<std::string> rows, areaRows;
+    std::vector<int> rowLines, areaLines;
+    int areasLine = 0;
     std::string name;
 
     std::istringstream in(text);
@@ -124,13 +132,25 @@ bool ParseTextMap(const std::string& text, const std::string& source, Level& lev
         if (section == Section::grid) {
             rows.push_back(raw);
             rowLines.push_back(lineNo);
-            if (int(rows.size()) == kMapSize) section = Section::after;
+            if (int(rows.size()) == kMapSize) section = Section::afterGrid;
+            continue;
+        }
+        if (section == Section::areas) {
+            areaRows.push_back(raw);
+            areaLines.push_back(lineNo);
+            if (int(areaRows.size()) == kMapSize) section = Section::afterAreas;
             continue;
         }
         std::string line = Trim(raw);
         if (line.empty() || line[0] == ';') continue;
-        if (section == Section::after) {
-            fault(lineNo, "text after the 64 rows of the map");
+        if (section == Section::afterGrid && line == "areas:") {
+            section = Section::areas;
+            areasLine = lineNo;
+            continue;
+        }
+        if (section == Section::afterGrid || section == Section::afterAreas) {
+            fault(lineNo, section == Section::afterGrid ? "text after the 64 rows of the map"
+                                                        : "text after the 64 rows of the areas");
             break;
         }
         if (line == "legend:") {
@@ -201,6 +221,11 @@ bool ParseTextMap(const std::string& text, const std::string& source, Level& lev
                          std::to_string(rows.size()) + " rows, it needs 64");
         return false;
     }
+    if (section == Section::areas) {
+        errors.push_back(source + ":" + std::to_string(areasLine) + ": the areas grid has " +
+                         std::to_string(areaRows.size()) + " rows, it needs 64");
+        return false;
+    }
 
     level = Level{};
     level.name = name;
@@ -229,6 +254,25 @@ bool ParseTextMap(const std::string& text, const std::string& source, Level& lev
             level.planes[1][y * kMapSize + x] = it->second.plane1;
         }
     }
+    for (int y = 0; y < int(areaRows.size()); ++y) {
+        const std::string& row = areaRows[y];
+        if (row.size() != size_t(kMapSize)) {
+            fault(areaLines[y], "areas row " + std::to_string(y) + " has " +
+                                    std::to_string(row.size()) + " cells, it needs 64");
+            continue;
+        }
+        for (int x = 0; x < kMapSize; ++x) {
+            uint16_t& code = level.planes[0][y * kMapSize + x];
+            if (code != kAutoArea) continue;
+            size_t area = kAreaSymbols.find(row[x]);
+            if (area == std::string_view::npos) {
+                fault(areaLines[y], "`area` floor at (" + std::to_string(x) + ", " +
+                                        std::to_string(y) + ") has no area symbol (0-9, a-z, A)");
+                continue;
+            }
+            code = uint16_t(kFirstAreaCode + area);
+        }
+    }
     if (errors.size() != errorsBefore) return false;
     return NumberAreas(level.planes[0], source, errors);
 }
@@ -243,8 +287,14 @@ bool WriteTextMap(const Level& level, std::string& text, std::string* error) {
     for (char c = '!'; c < 127; ++c)
         if (IsCellChar(c) && pool.find(c) == std::string::npos) pool += c;
 
+    // Floor is written as `area` and its areas go to the areas grid, which keeps the legend
+    // down to walls, doors and the kinds of object.
+    auto plane0 = [&](int i) {
+        uint16_t c = level.planes[0][i];
+        return (c >= kFirstAreaCode && c <= kLastAreaCode) ? kAutoArea : c;
+    };
     std::map<std::pair<uint16_t, uint16_t>, int> counts;
-    for (int i = 0; i < kCells; ++i) ++counts[{level.planes[0][i], level.planes[1][i]}];
+    for (int i = 0; i < kCells; ++i) ++counts[{plane0(i), level.planes[1][i]}];
     if (counts.size() > pool.size()) {
         if (error)
             *error = "the level has " + std::to_string(counts.size()) +
@@ -260,14 +310,23 @@ bool WriteTextMap(const Level& level, std::string& text, std::string* error) {
     out << "name: " << (level.name.empty() ? "untitled" : level.name) << "\n\nlegend:\n";
     for (size_t i = 0; i < order.size(); ++i) {
         cellOf[order[i].first] = pool[i];
-        out << "  " << pool[i] << "  " << order[i].first.first << "  " << order[i].first.second
-            << "\n";
+        uint16_t p0 = order[i].first.first;
+        out << "  " << pool[i] << "  " << (p0 == kAutoArea ? std::string("area") : std::to_string(p0))
+            << "  " << order[i].first.second << "\n";
     }
     out << "\nmap:\n";
     for (int y = 0; y < kMapSize; ++y) {
         for (int x = 0; x < kMapSize; ++x) {
             int i = y * kMapSize + x;
-            out << cellOf[{level.planes[0][i], level.planes[1][i]}];
+            out << cellOf[{plane0(i), level.planes[1][i]}];
+        }
+        out << "\n";
+    }
+    out << "\nareas:\n";
+    for (int y = 0; y < kMapSize; ++y) {
+        for (int x = 0; x < kMapSize; ++x) {
+            int i = y * kMapSize + x;
+            out << (plane0(i) == kAutoArea ? kAreaSymbols[level.planes[0][i] - kFirstAreaCode] : '#');
         }
         out << "\n";
     }
