@@ -99,7 +99,7 @@ public:
         if (pipe(fds) != 0)
             return;
         pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
-                      "-nolisten", "tcp"},
+                      "-noreset", "-nolisten", "tcp"},
                      "", {}, fds[1]);
         close(fds[1]);
         std::string number;
@@ -109,7 +109,8 @@ public:
         close(fds[0]);
         if (number.empty())
             return;
-        // Wait until the server takes connections before anyone depends on it.
+        // Wait until the server takes connections before anyone depends on it (-noreset: the
+        // server must not restart, refusing connections, when this probe disconnects).
         for (int i = 0; i < 100; i++) {
             if (RunProcess({"/usr/bin/env", "DISPLAY=:" + number, "xdpyinfo"}).exitStatus == 0) {
                 display_ = ":" + number;
