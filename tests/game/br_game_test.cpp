@@ -173,10 +173,10 @@ TEST_F(Level, OnlyAPlayerStartGivesOneActorAndNoCounts)
     EXPECT_EQ(playeractor->facing, 270);
     EXPECT_EQ(laststatobj, statobjlist);
     EXPECT_EQ(doornum, 0);
-    EXPECT_EQ(progress.secretsum + progress.killsum + progress.treasuretotal +
+    EXPECT_EQ(+progress.secretsum + progress.killsum + progress.treasuretotal +
                   progress.secretcount + progress.killsmade + progress.treasurefound,
               0);
-    EXPECT_EQ(progress.leveltics, 0);
+    EXPECT_EQ(+progress.leveltics, 0);
 }
 
 TEST_F(Level, TwoPlayerStartsBothRunAndTheLaterDecides)
@@ -217,8 +217,8 @@ TEST_F(Level, ResumedGameKeepsItsCounters)
     map.Object(2, 1, PUSHABLETILE);
     map.Object(3, 1, 52);  // treasure
     LoadTestMap(map);
-    EXPECT_EQ(progress.secretsum, 1);
-    EXPECT_EQ(progress.treasuretotal, 1);
+    EXPECT_EQ(+progress.secretsum, 1);
+    EXPECT_EQ(+progress.treasuretotal, 1);
 
     progress.killsum = 7;
     progress.killsmade = 3;
@@ -230,19 +230,19 @@ TEST_F(Level, ResumedGameKeepsItsCounters)
     resumingsave = true;
     BuildLevel();
     resumingsave = false;
-    EXPECT_EQ(progress.secretsum, 4);
-    EXPECT_EQ(progress.treasuretotal, 1);
-    EXPECT_EQ(progress.killsum, 7);
-    EXPECT_EQ(progress.killsmade, 3);
-    EXPECT_EQ(progress.secretcount, 1);
-    EXPECT_EQ(progress.treasurefound, 1);
-    EXPECT_EQ(progress.leveltics, 999);
+    EXPECT_EQ(+progress.secretsum, 4);
+    EXPECT_EQ(+progress.treasuretotal, 1);
+    EXPECT_EQ(+progress.killsum, 7);
+    EXPECT_EQ(+progress.killsmade, 3);
+    EXPECT_EQ(+progress.secretcount, 1);
+    EXPECT_EQ(+progress.treasurefound, 1);
+    EXPECT_EQ(+progress.leveltics, 999);
     EXPECT_EQ(pwallstate, 5);
 
     BuildLevel();
-    EXPECT_EQ(progress.secretsum, 1);
-    EXPECT_EQ(progress.killsum, 0);
-    EXPECT_EQ(progress.leveltics, 0);
+    EXPECT_EQ(+progress.secretsum, 1);
+    EXPECT_EQ(+progress.killsum, 0);
+    EXPECT_EQ(+progress.leveltics, 0);
     EXPECT_EQ(pwallstate, 0);
 }
 
