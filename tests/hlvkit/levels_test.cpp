@@ -40,6 +40,7 @@ const char* kLegend = R"(
   G  area 108 standing guard
   B  area 125 boss with the gold key
   !  1    43  gold key inside a wall
+  h  area 138 patrolling dog heading east
 )";
 
 // A map text whose drawing sits in the top-left corner of a 64 x 64 grid of walls.
@@ -123,7 +124,7 @@ TEST(TextMap, FaultsNameTheLineAndTheProblem) {
     const Case cases[] = {
         {"no map", "name: x\nlegend:\n  # 1 0\n", "no `map:` section"},
         {"no name", replace("name: fixture\n", ""), "no `name:` line"},
-        {"unknown cell", replace("#@.1.", "#@.1?"), "fixture.map:24: cell character '?' at (4, 1)"},
+        {"unknown cell", replace("#@.1.", "#@.1?"), "fixture.map:25: cell character '?' at (4, 1)"},
         {"short row", shortRow, "map row 1 has"},
         {"few rows", fewRows, "the map has 63 rows"},
         {"twice", replace("  k  area 44", "  K  area 44"), "legend entry 'K' is defined twice"},
@@ -248,6 +249,11 @@ TEST(CheckLevel, EachFaultGivesItsMessage) {
          "no elevator switch can be reached"},
         {"patrol facing a wall", {"#######", "#@.1R#####", "#....|..X", "#....#..#", "#########"},
          "(4, 1): the patrol faces (5, 1), which is not open floor"},
+        {"patrol walking into a wall",
+         {"#######", "#@R..#####", "#....|..X", "#....#..#", "#########"},
+         "(2, 1): the patrol stops at (4, 1), where the way on is closed; an arrow"},
+        {"dog at a door", {"#######", "#@.1.#####", "#h...|..X", "#....#..#", "#########"},
+         "(1, 2): the patrol stops at (4, 2), where the way on is closed (dogs do not open doors)"},
         {"push-wall with nowhere to go",
          {"#######", "#@.1.*#####", "#....|..X", "#....#..#", "#########"},
          "(5, 1): the push-wall cannot be pushed"},
