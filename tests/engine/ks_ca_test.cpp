@@ -132,6 +132,63 @@ TEST(HuffmanExpand, StopsMidByteAndRefusesBadInput)
                              "length or dest is null!"));
 }
 
+TEST(Expanders, RandomPlanesAndChunksRoundTrip)
+{
+    // Planes over alphabets that stress the coders: tag words of both layers, long runs,
+    // repeats far apart; and chunks coded with trees fitted to other data than their own.
+    std::mt19937 rng(2024);
+    const uint16_t rlewTag = 0xABCD;
+    const std::vector<uint16_t> alphabet = {0, 1, 0xA700, 0xA7FF, 0xA801, rlewTag, 0x1234, 0xA8A7};
+    for (int trial = 0; trial < 60; trial++) {
+        std::vector<uint16_t> plane(4096);
+        for (size_t i = 0; i < plane.size();) {
+            const size_t run = 1 + rng() % (trial % 3 == 0 ? 300 : 4);
+            const uint16_t v = trial % 5 == 0 ? uint16_t(rng()) : alphabet[rng() % alphabet.size()];
+            for (size_t k = 0; k < run && i < plane.size(); k++)
+                plane[i++] = v;
+        }
+        if (trial % 4 == 1)  // a block repeated from far back
+            std::copy(plane.begin() + 100, plane.begin() + 900, plane.begin() + 3000);
+        const Bytes packed = hlv::CompressPlane(plane, rlewTag);
+        const int32_t expanded = int32_t(hlv::Get16(packed.data()));
+        std::vector<uint16_t> middle(size_t(expanded) / 2);
+        ASSERT_EQ(CA_BackrefExpand(packed.data() + 2, middle.data(), expanded,
+                                   int32_t(packed.size() - 2)),
+                  nullptr)
+            << trial;
+        std::vector<uint16_t> out(4096, 0xEEEE);
+        ASSERT_EQ(CA_RLEWexpand(reinterpret_cast<const uint8_t*>(middle.data() + 1), out.data(),
+                                8192, rlewTag, expanded - 2),
+                  nullptr)
+            << trial;
+        EXPECT_EQ(out, plane) << trial;
+    }
+
+    for (int trial = 0; trial < 40; trial++) {
+        Bytes data(1 + rng() % 9000);
+        const int spread = 1 + int(rng() % 255);
+        for (uint8_t& b : data)
+            b = uint8_t(rng() % spread);
+        hlv::ByteCounts counts{};
+        if (trial % 2)
+            hlv::CountBytes(data.data(), data.size(), counts);
+        else
+            for (uint64_t& c : counts)
+                c = rng() % 50;  // a tree fitted to something else still codes every byte
+        const hlv::HuffmanTree tree = hlv::BuildHuffmanTree(counts);
+        huffnode nodes[255];
+        for (int n = 0; n < 255; n++)
+            nodes[n] = {tree[n].bit0, tree[n].bit1};
+        const Bytes bits = hlv::HuffmanEncode(data, tree);
+        Bytes out(data.size());
+        ASSERT_EQ(CA_HuffmanExpand(bits.data(), out.data(), int32_t(out.size()), nodes,
+                                   int32_t(bits.size())),
+                  nullptr)
+            << trial;
+        EXPECT_EQ(out, data) << trial;
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Round trips through the whole archive module
 
