@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "br_agent.h"
 #include "br_game.h"
 #include "br_main.h"
 #include "br_play.h"
@@ -40,8 +41,8 @@ namespace {
 // Calls into modules that are not built yet. Each is the renderer's only way into that
 // module and does nothing until the module exists; then its body becomes the real call.
 
-void CallGetBonus(statobj_t*) {}      // GetBonus: the player module's item pickup
-void CallRedrawStatusInView() {}      // RedrawStatusInView: the status bar over a full view
+void CallGetBonus(statobj_t* stat) { GetBonus(stat); }
+void CallRedrawStatusInView() { RedrawStatusInView(); }
 void CallDrawFrameCounter() {}        // the counter text: font 0, colours 7 on 127
 
 int CeilingIndex() { return progress.episodenum * 10 + mapon; }
