@@ -496,6 +496,8 @@ bool BarHidden() { return ViewFillsScreen() && inlevel; }
 
 void StatusDrawLatch(int x, int y, int chunk)
 {
+    if (!latchpics[2 + chunk - GR_FIRST_LATCHPIC])
+        return;  // the data set has no latch pictures yet
     LatchDrawPicScaledCoord(
         static_cast<int>(((screenWidth - scaleFactor * 320) >> 4) + x * scaleFactor),
         static_cast<int>(screenHeight - scaleFactor * (40 - y)), chunk);

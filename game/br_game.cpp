@@ -312,7 +312,8 @@ void DrawStatusFields()
 void DrawPlayFrame()
 {
     const int s = Scale();
-    VWB_DrawPicScaledCoord(BarMargin(), ScreenH() - 40 * s, GR_STATUSBAR);
+    if (grsegs[GR_STATUSBAR])  // absent while the data set has no pictures yet
+        VWB_DrawPicScaledCoord(BarMargin(), ScreenH() - 40 * s, GR_STATUSBAR);
     DrawViewBorder();
     DrawStatusFields();
 }
@@ -372,6 +373,8 @@ void RefreshViewSides()
 
 void RedrawStatusInView()
 {
+    if (!grsegs[GR_STATUSBAR])
+        return;
     const int s = Scale();
     const int w = pictable[GR_STATUSBAR - GR_MENU_BACKDROP].width;
     const int h = pictable[GR_STATUSBAR - GR_MENU_BACKDROP].height;

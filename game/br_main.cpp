@@ -308,7 +308,9 @@ void StartupAll()
     CA_CacheGrChunk(GR_FONT0);
     CA_CacheGrChunk(GR_STATUSBAR);
 
-    LoadLatchMem();
+    // Until the data set carries its pictures, play goes on without the status-bar art.
+    if (grstarts[GR_TILES8] >= 0)
+        LoadLatchMem();
 
     InitTrigTables();
     BuildWallPageTables();

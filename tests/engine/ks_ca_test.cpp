@@ -177,8 +177,8 @@ TEST(Archives, DataSetRoundTrip)
 
     for (int c = 0; c < NUMSOUNDCHUNKS; c++) {
         ASSERT_EQ(CA_CacheAudioChunk(c), int32_t(data.audioChunks[c].size())) << c;
-        EXPECT_EQ(0, std::memcmp(audiosegs[c], data.audioChunks[c].data(),
-                                 data.audioChunks[c].size()))
+        EXPECT_EQ(hlv::Bytes(audiosegs[c], audiosegs[c] + data.audioChunks[c].size()),
+                  data.audioChunks[c])
             << c;
     }
     CA_Shutdown();
@@ -513,6 +513,7 @@ TEST(Archives, CorruptedCopiesNeverCrash)
                 ReadEverything();
             });
             ASSERT_EQ(r.signal, 0) << file << " trial " << trial << ": " << r.output;
+            ASSERT_FALSE(SanitizerReported(r)) << file << " trial " << trial << ": " << r.output;
             ASSERT_TRUE(r.exitStatus == 0 || r.exitStatus == 1) << file << " " << trial;
             if (r.exitStatus == 1) {
                 EXPECT_NE(r.output.find(".hlv"), std::string::npos)

@@ -724,8 +724,24 @@ TEST_F(Renderer, FrameTicsAfterAStallAClockJumpAndAFizzle)
     EXPECT_EQ(frametics, 1);
 }
 
+// A font whose glyphs are 4 x 6 patterns that differ by character.
+std::vector<uint8_t> FixtureFont()
+{
+    hlv::Font font;
+    font.height = 6;
+    for (int c = 0; c < 256; c++) {
+        font.glyphs[c] = hlv::Image(c == ' ' ? 2 : 4, 6);
+        for (int y = 0; y < 6; y++)
+            for (int x = 0; x < font.glyphs[c].width; x++)
+                font.glyphs[c].at(x, y) = c != ' ' && (x * 7 + y * 3 + c) % 4 == 0;
+    }
+    return hlv::EncodeFont(font);
+}
+
 TEST_F(Renderer, FrameCounterSettlesOnTheFrameRate)
 {
+    std::vector<uint8_t> font = FixtureFont();
+    grsegs[GR_FONT0] = font.data();
     Border();
     Player(Tile(5), Tile(8), 0);
     fpsVisible = true;
@@ -736,6 +752,15 @@ TEST_F(Renderer, FrameCounterSettlesOnTheFrameRate)
     for (int i = 0; i < 35 * 3; i++)
         RenderFrame();
     EXPECT_EQ(fpsValue, 70);
+
+    // The counter is drawn over the frame's top-left corner: "70 fps" on the border colour.
+    Golden("frame_counter");
+    for (int y = 0; y < 10; y++)
+        for (int x = 0; x < 50; x++) {
+            const uint8_t p = Pixel(x, y);
+            ASSERT_TRUE(p == 127 || p == 7) << x << "," << y;
+        }
+    grsegs[GR_FONT0] = nullptr;
 }
 
 }  // namespace

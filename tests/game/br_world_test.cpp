@@ -647,3 +647,50 @@ TEST_F(World, PushWallRefusesAnOccupiedDestination)
 }
 
 }  // namespace
+
+namespace {
+
+// Doors and push-walls on the outermost tiles never look past the map: a missing neighbour
+// is no area, no jamb, and no room to move into.
+TEST_F(World, MapEdgesAreNeverReadOutside)
+{
+    TestMap map;
+    map.Draw(0, 5, {"|00"});     // vertical door on the west edge
+    map.Draw(5, 0, {"-", "0"});  // horizontal door on the north edge
+    map.Draw(60, 9, {"00P0"}, {{'P', 7}});
+    map.Wall(63, 11, 7);
+    map.Object(60, 9, 20);
+    map.Object(62, 9, PUSHABLETILE);
+    map.Object(63, 11, PUSHABLETILE);
+    LoadTestMap(map);
+
+    ASSERT_EQ(doornum, 2);
+    EXPECT_EQ(MapSpot(0, 0, 5), 90) << "no tile west to take an area from";
+    EXPECT_EQ(MapSpot(0, 5, 0), 91) << "no tile north to take an area from";
+    EXPECT_EQ(tilegrid[0][4], 1 | 0x40);
+    EXPECT_EQ(tilegrid[0][6], 1 | 0x40);
+    EXPECT_EQ(tilegrid[4][0], 1 | 0x40);
+    EXPECT_EQ(tilegrid[6][0], 1 | 0x40);
+    OperateDoor(0);
+    OperateDoor(1);
+    Frames(16);
+    EXPECT_EQ(Phase(0), ds_open);
+    EXPECT_EQ(Phase(1), ds_open);
+    for (auto& row : areaconnect)
+        for (uint8_t n : row)
+            ASSERT_EQ(n, 0);
+
+    PushWall(63, 11, di_east);
+    EXPECT_EQ(pwallstate, 0);
+    EXPECT_EQ(tilegrid[63][11], 7);
+    EXPECT_EQ(sounds.back(), (SoundCall{REFUSESND, false, 0, 0}));
+
+    PushWall(62, 9, di_east);  // into the last column, with nothing beyond it
+    Frames(40);
+    EXPECT_EQ(pwallstate, 0);
+    EXPECT_EQ(pwallx, 63);
+    EXPECT_EQ(tilegrid[63][9], 7);
+    EXPECT_EQ(tilegrid[62][9], 0);
+}
+
+}  // namespace

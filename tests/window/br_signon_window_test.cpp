@@ -99,7 +99,7 @@ public:
         if (pipe(fds) != 0)
             return;
         pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
-                      "-nolisten", "tcp"},
+                      "-noreset", "-nolisten", "tcp"},
                      "", {}, fds[1]);
         close(fds[1]);
         std::string number;
@@ -109,7 +109,8 @@ public:
         close(fds[0]);
         if (number.empty())
             return;
-        // Wait until the server takes connections before anyone depends on it.
+        // Wait until the server takes connections before anyone depends on it (-noreset: the
+        // server must not restart, refusing connections, when this probe disconnects).
         for (int i = 0; i < 100; i++) {
             if (RunProcess({"/usr/bin/env", "DISPLAY=:" + number, "xdpyinfo"}).exitStatus == 0) {
                 display_ = ":" + number;
@@ -222,8 +223,11 @@ TEST(SignonWindow, ProgramShowsTheSignonScreen)
                        dir.file("output.txt"));
     ASSERT_GT(game, 0);
 
+    // Generous limits: a loaded machine or a sanitizer build starts slowly.
+    using Clock = std::chrono::steady_clock;
     std::string window;
-    for (int i = 0; i < 200 && window.empty(); i++) {
+    for (auto until = Clock::now() + std::chrono::seconds(30);
+         window.empty() && Clock::now() < until;) {
         ProcessResult r = RunProcess({"/usr/bin/env", displayEnv, "xdotool", "search", "--name",
                                       "^Halvard$"});
         if (r.exitStatus == 0 && !r.output.empty())
@@ -242,7 +246,7 @@ TEST(SignonWindow, ProgramShowsTheSignonScreen)
     const std::string shotPath = dir.file("shot.ppm");
     Image shot;
     bool matched = false;
-    for (int attempt = 0; attempt < 50 && !matched; attempt++) {
+    for (auto until = Clock::now() + std::chrono::seconds(20); !matched && Clock::now() < until;) {
         RunProcess({"/usr/bin/env", displayEnv, "import", "-window", window, "-depth", "8",
                     "ppm:" + shotPath});
         matched = ReadPpm(shotPath, shot) && shot.width == expected.width &&
@@ -266,7 +270,8 @@ TEST(SignonWindow, ProgramShowsTheSignonScreen)
                     first = i / 3;
         FAIL() << "screenshot " << shot.width << "x" << shot.height << " differs from the sign-on"
                << " screen in " << wrong << " pixels (first at x " << first % 640 << ", y "
-               << first / 640 << "); see " << keep << "{expected,actual}.ppm";
+               << first / 640 << "); see " << keep << "{expected,actual}.ppm; the program printed:\n"
+               << ReadFileText(dir.file("output.txt"));
     }
 }
 
