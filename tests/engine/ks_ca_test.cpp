@@ -445,7 +445,8 @@ TEST(Archives, MalformedFilesAreRefused)
          "gamemaps.hlv: plane 0 of level 0"},
         {"back-reference before the start", "gamemaps.hlv",
          [&](Bytes& b) {
-             b[plane0 + 2] = 0x03;  // the first word becomes a near copy of distance 0x..
+             // The first word becomes a near copy of 3 words, with nothing before it to copy.
+             b[plane0 + 2] = 0x03;
              b[plane0 + 3] = BACKREF_NEAR;
          },
          "gamemaps.hlv: plane 0 of level 0: a near copy reaches before the start"},
@@ -526,6 +527,28 @@ TEST(Archives, MalformedFilesAreRefused)
     }
     // The undamaged set reads cleanly.
     EXPECT_EQ(RunReader([&] { ReadEverything(); }).exitStatus, 0);
+}
+
+TEST(Archives, StartupOpensMapsThenGraphicsThenAudio)
+{
+    // With several files missing, the first one in opening order is the one reported.
+    const std::vector<std::pair<std::vector<const char*>, const char*>> cases = {
+        {{"audiot.hlv", "vgagraph.hlv", "gamemaps.hlv"}, "Can't open gamemaps.hlv!"},
+        {{"audiohed.hlv", "vgahead.hlv"}, "Can't open vgahead.hlv!"},
+        {{"audiot.hlv", "vgadict.hlv"}, "Can't open vgadict.hlv!"},
+        {{"audiot.hlv"}, "Can't open audiot.hlv!"},
+    };
+    const hlv::DataSet data = SmallDataSet();
+    for (const auto& [missing, message] : cases) {
+        ProcessResult r = RunReader([&] {
+            ArchiveDir d("ca-order");
+            d.WriteDataSet(data);
+            for (const char* f : missing)
+                std::remove(f);
+            CA_Startup();
+        });
+        EXPECT_TRUE(RejectedWith(r, message));
+    }
 }
 
 TEST(Archives, ScreenLargerThan64000BytesIsRefused)

@@ -110,9 +110,14 @@ int ListPageFile(const std::string& path)
     PageFile pf;
     Problems problems;
     const bool ok = ParsePageFile(file, &pf, &problems);
-    std::printf("%s: %d pages: walls 0..%d, sprites %d..%d, sounds %d..%d, directory %d\n",
-                BaseName(path).c_str(), pf.pageCount, pf.firstSprite - 1, pf.firstSprite,
-                pf.firstSound - 1, pf.firstSound, pf.pageCount - 2, pf.pageCount - 1);
+    auto range = [](int first, int end) {
+        return first < end ? std::to_string(first) + ".." + std::to_string(end - 1)
+                           : std::string("none");
+    };
+    std::printf("%s: %d pages: walls %s, sprites %s, sounds %s, directory %d\n",
+                BaseName(path).c_str(), pf.pageCount, range(0, pf.firstSprite).c_str(),
+                range(pf.firstSprite, pf.firstSound).c_str(),
+                range(pf.firstSound, pf.pageCount - 1).c_str(), pf.pageCount - 1);
     std::printf("%6s  %-9s %9s %7s\n", "page", "kind", "offset", "bytes");
     double content = 0;
     for (int p = 0; p < int(pf.pages.size()); p++) {
