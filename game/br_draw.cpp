@@ -396,7 +396,11 @@ bool HitPushWallAroundEye()
 
 void CastRays()
 {
-    const bool eyeInPushWall = tilegrid[eyeTileX][eyeTileY] == DOORSIDEBIT;
+    // In a map without a closed border the eye can stand outside the grid; it is then in no
+    // push-wall tile (and every ray ends at the map's edge).
+    const bool eyeOnMap = static_cast<uint16_t>(eyeTileX) < MAPSIZE &&
+                          static_cast<uint16_t>(eyeTileY) < MAPSIZE;
+    const bool eyeInPushWall = eyeOnMap && tilegrid[eyeTileX][eyeTileY] == DOORSIDEBIT;
 
     for (rayColumn = 0; rayColumn < viewPixWidth; rayColumn++) {
         int32_t a = eyeFine + columnFineOffset[rayColumn];

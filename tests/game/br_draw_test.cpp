@@ -443,6 +443,14 @@ TEST_F(Renderer, MapWithoutBorderEndsRaysAtTheEdge)
     Golden("no_border");
     for (int x = 0; x < viewPixWidth; x++)
         ASSERT_GT(columnWallHeight[x], 0) << "column " << x;
+
+    // The player at the very edge puts the eye outside the grid; the frame is still drawn.
+    Player(0x1000, Tile(30), 0);
+    PlaceEye();
+    ASSERT_LT(eyeX, 0);
+    RenderFrame();
+    for (int x = 0; x < viewPixWidth; x++)
+        ASSERT_GT(columnWallHeight[x], 0) << "column " << x;
 }
 
 // ---------------------------------------------------------------------------------------
