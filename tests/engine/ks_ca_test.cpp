@@ -10,10 +10,10 @@
 #include "archive_fixture.h"
 #include "br_main.h"
 #include "ks_ca.h"
+#include "ks_sd.h"
 #include "ks_vl.h"
 #include "writers.h"
 
-extern int32_t fxDevice;
 
 namespace {
 
@@ -337,18 +337,18 @@ TEST(Archives, AudioSetsFollowTheEffectDevice)
             n += audiosegs[c] != nullptr;
         return n;
     };
-    fxDevice = 0;  // off: the FM set is still loaded, for the priorities
+    fxDevice = FX_OFF;  // off: the FM set is still loaded, for the priorities
     CA_LoadAllSounds();
     EXPECT_EQ(loaded(STARTADLIBSOUNDS), NUMSOUNDS);
     EXPECT_EQ(loaded(STARTPCSOUNDS), 0);
     EXPECT_EQ(0, std::memcmp(audiosegs[STARTADLIBSOUNDS + 3],
                              data.audioChunks[STARTADLIBSOUNDS + 3].data(),
                              data.audioChunks[STARTADLIBSOUNDS + 3].size()));
-    fxDevice = 1;  // speaker: nothing was loaded "for" off, so nothing is released
+    fxDevice = FX_SPEAKER;  // speaker: nothing was loaded "for" off, so nothing is released
     CA_LoadAllSounds();
     EXPECT_EQ(loaded(STARTADLIBSOUNDS), NUMSOUNDS);
     EXPECT_EQ(loaded(STARTPCSOUNDS), NUMSOUNDS);
-    fxDevice = 2;  // FM: the speaker set goes
+    fxDevice = FX_ADLIB;  // FM: the speaker set goes
     CA_LoadAllSounds();
     EXPECT_EQ(loaded(STARTPCSOUNDS), 0);
     EXPECT_EQ(loaded(STARTADLIBSOUNDS), NUMSOUNDS);

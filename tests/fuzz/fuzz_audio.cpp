@@ -2,8 +2,8 @@
 // audiot.hlv.
 #include "fuzz_support.h"
 #include "ks_ca.h"
+#include "ks_sd.h"
 
-extern int32_t fxDevice;
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {

@@ -12,7 +12,9 @@
 #include "ks_ca.h"
 #include "ks_us.h"
 #include "pl_clock.h"
+#include "engine/archive_fixture.h"
 #include "world_maps.h"
+#include "writers.h"
 
 namespace {
 
@@ -313,6 +315,55 @@ TEST_F(Level, LoadsTheEpisodesSlotAndCountsMaponWithinIt)
     EXPECT_EQ(MapSpot(0, 2, 1), AREATILE + 7);
     EXPECT_EQ(tilegrid[2][1], 0);
     EXPECT_EQ(tilegrid[3][1], 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The shipped levels build: one player start each, doors that join two areas, no ambush
+// floor left without an area.
+TEST_F(Level, HalvardLevelsBuild)
+{
+    ArchiveDir dir("halvard-levels");
+    for (const char* name : {"maphead.hlv", "gamemaps.hlv", "vgahead.hlv", "vgadict.hlv",
+                             "vgagraph.hlv", "audiohed.hlv", "audiot.hlv"}) {
+        hlv::Bytes bytes;
+        ASSERT_TRUE(hlv::ReadWholeFile(std::string(BRAKMOR_DATA_DIR) + "/" + name, &bytes))
+            << name;
+        dir.Write(name, bytes);
+    }
+    CA_Startup();
+    int levels = 0;
+    for (int slot = 0; slot < NUMMAPS; slot++) {
+        if (!mapheaders[slot])
+            continue;
+        SCOPED_TRACE("level " + std::to_string(slot));
+        levels++;
+        progress = progressstruct{};
+        progress.levelnum = static_cast<int16_t>(slot);
+        progress.skill = 3;
+        spawned.clear();
+        BuildLevel();
+        int players = 0;
+        for (const std::string& s : spawned)
+            players += s.rfind("player", 0) == 0;
+        EXPECT_EQ(players, 1);
+        EXPECT_GT(doornum, 0);
+        for (int d = 0; d < doornum; d++) {
+            const doorrecord& door = doorobjlist[d];
+            const int ax = door.vertical ? door.tilex - 1 : door.tilex;
+            const int ay = door.vertical ? door.tiley : door.tiley - 1;
+            const int bx = door.vertical ? door.tilex + 1 : door.tilex;
+            const int by = door.vertical ? door.tiley : door.tiley + 1;
+            EXPECT_GE(MapSpot(0, ax, ay), AREATILE) << "door " << d;
+            EXPECT_GE(MapSpot(0, bx, by), AREATILE) << "door " << d;
+        }
+        for (int y = 0; y < MAPSIZE; y++)
+            for (int x = 0; x < MAPSIZE; x++)
+                EXPECT_NE(MapSpot(0, x, y), AMBUSHTILE) << x << "," << y;
+    }
+    EXPECT_EQ(levels, 2);
 }
 
 }  // namespace

@@ -249,7 +249,7 @@ TEST_F(World, DoorSetUpMarksTilesJambsAndArea)
                   "#2#"},
                  {{'d', c.code}});
         LoadTestMap(map);
-        ASSERT_EQ(doornum, 2 - 1);
+        ASSERT_EQ(doornum, 1);
         const doorrecord& d = doorobjlist[0];
         EXPECT_EQ(d.tilex, 2);
         EXPECT_EQ(d.tiley, 2);
@@ -389,8 +389,10 @@ TEST_F(World, DoorRefusesToCloseOnThePlayerOrActorsNearby)
             Frames(3);  // it keeps trying every frame
             EXPECT_EQ(Phase(0), ds_open);
             MoveTestPlayer(Centre(2), Centre(2));
-            if (c.actorx)
-                RemoveObj(freshactor), tileowner[c.actorx][2] = 0;
+            if (c.actorx) {
+                RemoveObj(freshactor);
+                tileowner[c.actorx][2] = 0;
+            }
             Frames(1);
             EXPECT_EQ(Phase(0), ds_closing);
         }
