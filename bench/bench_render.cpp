@@ -5,7 +5,11 @@
 //   build/bench/bench_render [frames] [--bmp DIR]
 //
 // With --bmp the last frame of every scene is saved as DIR/SCENE-WxH.bmp for a look.
-// Runs headless on SDL's dummy video driver, on one core.
+// The scenes are places in the first Halvard level (the map archive of the built data set,
+// BRAKMOR_DATA_DIR). The data set's page file is used when it has one; until then the
+// benchmark writes its own page file of generated walls and sprites. The room full of sprites
+// gets 60 guards placed by the benchmark, since the level's enemies are spawned by the enemy
+// module. Runs headless on SDL's dummy video driver, on one core.
 #include <SDL.h>
 #include <unistd.h>
 
@@ -33,9 +37,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kFirstSprite = 16;
+constexpr int kFirstSprite = 64;  // wall codes 1..28 and the eight door pages
 constexpr int kSpriteCount = 421;
-constexpr int kBarrel = 2;
 constexpr int kGuard = 50;
 
 hlv::Image Wall(uint8_t base, int seed)
@@ -71,14 +74,12 @@ void WritePageFile(const std::string& path)
     for (int p = 0; p < kFirstSprite; p++)
         pages.push_back(hlv::EncodeWall(Wall(static_cast<uint8_t>(32 + 16 * (p % 8)), p)));
     for (int s = 0; s < kSpriteCount; s++) {
-        if (s == kBarrel)
-            pages.push_back(hlv::EncodeSprite(Figure(208, 20, 43, 24)));
-        else if (s >= kGuard && s < kGuard + 8)
+        if (s >= kGuard && s < kGuard + 8)
             pages.push_back(hlv::EncodeSprite(Figure(192, 16, 47, 4)));
-        else if (s >= SPR_PISTOLREADY && s < SPR_PISTOLREADY + 5)
+        else if (s >= SPR_KNIFEREADY)
             pages.push_back(hlv::EncodeSprite(Figure(24, 24, 39, 36)));
         else
-            pages.push_back({});
+            pages.push_back(hlv::EncodeSprite(Figure(static_cast<uint8_t>(200 + s % 6 * 8), 20, 43, 8 + s % 24)));
     }
     pages.push_back(hlv::SplitSounds({}).directory);
     const hlv::Bytes file = hlv::BuildPageFile(pages, kFirstSprite, kFirstSprite + kSpriteCount);
@@ -86,22 +87,26 @@ void WritePageFile(const std::string& path)
         .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
 }
 
+// The data set's page file serves once it holds the walls and every sprite the scenes draw.
+bool HasWallsAndSprites(const std::string& path)
+{
+    uint8_t head[6] = {};
+    std::ifstream(path, std::ios::binary).read(reinterpret_cast<char*>(head), sizeof head);
+    const int spritePage = head[2] | head[3] << 8, soundPage = head[4] | head[5] << 8;
+    return spritePage >= 2 * 21 + 8 && soundPage - spritePage > SPR_CHAINREADY + 4;
+}
+
 // ---------------------------------------------------------------------------------------
-// Scenes, built in code
+// Scenes in the first Halvard level
 
 statetype guardState{1, kGuard, 0, nullptr, nullptr, nullptr};
 
-void ClearLevel()
+void LoadLevel()
 {
-    std::memset(tilegrid, 0, sizeof tilegrid);
-    std::memset(doorposition, 0, sizeof doorposition);
-    std::memset(doorobjlist, 0, sizeof doorobjlist);
+    progress.episodenum = 0;
+    progress.levelnum = 0;
+    BuildLevel();
     pwallstate = 0;
-    pwallpos = 0;
-    ResetActorList();
-    InitStaticList();
-    for (int i = 0; i < MAPSIZE; i++)
-        tilegrid[i][0] = tilegrid[i][MAPSIZE - 1] = tilegrid[0][i] = tilegrid[MAPSIZE - 1][i] = 1;
 }
 
 void PlacePlayer(double x, double y, int facing)
@@ -111,16 +116,6 @@ void PlacePlayer(double x, double y, int facing)
     playeractor->tilex = static_cast<uint16_t>(playeractor->posx >> 16);
     playeractor->tiley = static_cast<uint16_t>(playeractor->posy >> 16);
     playeractor->facing = static_cast<int16_t>(facing);
-}
-
-void AddStatic(int x, int y)
-{
-    statobj_t* s = laststatobj++;
-    s->tilex = static_cast<uint8_t>(x);
-    s->tiley = static_cast<uint8_t>(y);
-    s->spritenum = kBarrel;
-    s->visspot = &spotseen[x][y];
-    s->statflags = 0;
 }
 
 void AddGuard(double x, double y, dirtype heading)
@@ -136,73 +131,58 @@ void AddGuard(double x, double y, dirtype heading)
     ob->heading = heading;
 }
 
-// A large hall with a few pillars, seen from one end.
-void OpenHall(int)
+void SetDoor(int x, int y, uint16_t position)
 {
-    ClearLevel();
-    for (int y = 8; y <= 56; y++)
-        tilegrid[8][y] = tilegrid[56][y] = 2;
-    for (int x = 8; x <= 56; x++)
-        tilegrid[x][8] = tilegrid[x][56] = 3;
-    for (int x = 16; x <= 48; x += 8)
-        for (int y = 16; y <= 48; y += 16)
-            tilegrid[x][y] = 4;
-    PlacePlayer(12.5, 32.5, 10);
+    const uint8_t code = tilegrid[x][y];
+    if (code & DOORTILEBIT)
+        doorposition[code & 0x7F] = position;
 }
 
-// A long east-west corridor with doors in it, some partly open.
-void CorridorWithDoors(int)
+// The pillar hall, from its west end.
+void OpenHall(int frame)
 {
-    ClearLevel();
-    for (int x = 4; x <= 60; x++) {
-        tilegrid[x][30] = 2;
-        tilegrid[x][32] = 2;
+    if (frame == 0)
+        LoadLevel();
+    PlacePlayer(23.5, 37.2, 8);
+}
+
+// The long east-west passage through the pillar hall: its west door half open, the east one
+// three-quarters.
+void CorridorWithDoors(int frame)
+{
+    if (frame == 0) {
+        LoadLevel();
+        SetDoor(21, 36, 0x8000);
+        SetDoor(41, 36, 0xC000);
     }
-    int n = 0;
-    constexpr uint16_t kPositions[] = {0x8000, 0xC000, 0x4000, 0xE000, 0};
-    for (int x = 12; x <= 52; x += 10, n++) {
-        tilegrid[x][31] = static_cast<uint8_t>(DOORTILEBIT | n);
-        tilegrid[x][30] |= DOORSIDEBIT;
-        tilegrid[x][32] |= DOORSIDEBIT;
-        doorobjlist[n] = {static_cast<uint8_t>(x), 31, 1, static_cast<uint8_t>(n % 2 ? dr_lock1 : dr_normal), ds_open, 0};
-        doorposition[n] = kPositions[n];
-    }
-    PlacePlayer(6.5, 31.5, 2);
+    PlacePlayer(16.5, 36.5, 0);
 }
 
-// A room full of objects and guards.
-void RoomOfSprites(int)
+// The pillar hall with its statics and 60 guards, seen from its north-west corner.
+void RoomOfSprites(int frame)
 {
-    ClearLevel();
-    for (int y = 10; y <= 40; y++)
-        tilegrid[10][y] = tilegrid[40][y] = 2;
-    for (int x = 10; x <= 40; x++)
-        tilegrid[x][10] = tilegrid[x][40] = 3;
-    for (int x = 16; x <= 38; x += 3)
-        for (int y = 13; y <= 38; y += 3)
-            AddStatic(x, y);
-    for (int i = 0; i < 60; i++)
-        AddGuard(17.2 + (i % 10) * 2.1, 14.6 + (i / 10) * 4.1, static_cast<dirtype>(i % 8));
-    PlacePlayer(12.5, 25.5, 0);
+    if (frame == 0) {
+        LoadLevel();
+        for (int i = 0; i < 60; i++)
+            AddGuard(24.4 + (i % 10) * 1.6, 33.6 + (i / 10) * 1.55, static_cast<dirtype>(i % 8));
+    }
+    PlacePlayer(22.6, 31.6, 315);
 }
 
-// A push-wall sliding across the view; its position moves with the frame number.
+// The push-wall of the gold-key room sliding west into the vault; its position moves with
+// the frame number.
 void PushWallInMotion(int frame)
 {
     if (frame == 0) {
-        ClearLevel();
-        for (int y = 16; y <= 48; y++)
-            tilegrid[16][y] = tilegrid[40][y] = 2;
-        for (int x = 16; x <= 40; x++)
-            tilegrid[x][16] = tilegrid[x][48] = 3;
-        tilegrid[28][30] = DOORSIDEBIT;
-        tilegrid[29][30] = DOORSIDEBIT;
-        pwallx = 28;
-        pwally = 30;
-        pwalldir = di_east;
-        pwalltile = 4;
+        LoadLevel();
+        pwallx = 7;
+        pwally = 27;
+        pwalldir = di_west;
+        pwalltile = tilegrid[7][27];
+        tilegrid[7][27] = DOORSIDEBIT;
+        tilegrid[6][27] = DOORSIDEBIT;
         pwallstate = 1;
-        PlacePlayer(28.5, 36.5, 90);
+        PlacePlayer(9.2, 27.5, 175);
     }
     pwallpos = static_cast<uint16_t>(frame % 64);
 }
@@ -282,21 +262,43 @@ int main(int argc, char* argv[])
     }
     setenv("SDL_VIDEODRIVER", "dummy", 0);
 
+    // A folder with the data set's files and, if the data set has none yet, our page file.
     char dir[] = "/tmp/bench_render-XXXXXX";
     if (!mkdtemp(dir)) {
         std::perror("mkdtemp");
         return 1;
     }
-    WritePageFile(std::string(dir) + "/vswap.hlv");
+    const std::string data = BRAKMOR_DATA_DIR;
+    const char* const files[] = {"maphead.hlv", "gamemaps.hlv", "vgahead.hlv", "vgadict.hlv",
+                                 "vgagraph.hlv", "audiohed.hlv", "audiot.hlv", "vswap.hlv"};
+    bool ownPages = false;
+    for (const char* f : files) {
+        const std::string from = data + "/" + f, to = std::string(dir) + "/" + f;
+        const bool pages = std::strcmp(f, "vswap.hlv") == 0;
+        if (access(from.c_str(), R_OK) == 0 && (!pages || HasWallsAndSprites(from))) {
+            if (symlink(from.c_str(), to.c_str()) != 0) {
+                std::perror("symlink");
+                return 1;
+            }
+        } else if (pages) {
+            WritePageFile(to);
+            ownPages = true;
+        } else {
+            std::printf("bench_render: the data set in %s has no %s; build it first\n",
+                        data.c_str(), f);
+            return 1;
+        }
+    }
     char cwd[4096];
     if (!getcwd(cwd, sizeof cwd) || chdir(dir) != 0) {
         std::perror("chdir");
         return 1;
     }
     std::strcpy(extension, "hlv");
+    std::strcpy(graphext, "hlv");
+    std::strcpy(audioext, "hlv");
     PM_Open();
-    if (chdir(cwd) != 0)
-        return 1;
+    CA_Startup();
 
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
         std::printf("SDL_Init: %s\n", SDL_GetError());
@@ -309,8 +311,9 @@ int main(int argc, char* argv[])
     progress.gun = 1;
     progress.gunframe = 0;
 
-    std::printf("Renderer, whole frames at view size 21 (the whole screen), median of %d frames\n",
-                frames);
+    std::printf("Renderer, whole frames at view size 21 (the whole screen), median of %d frames\n"
+                "Scenes from Halvard level 1; walls and sprites from %s\n",
+                frames, ownPages ? "a generated page file" : "the data set");
     std::printf("%-10s %-22s %10s %10s %12s\n", "screen", "scene", "ms/frame", "frames/s",
                 "x floor");
     struct Size {
@@ -332,8 +335,12 @@ int main(int argc, char* argv[])
                         ms / floor);
         }
     }
+    CA_Shutdown();
     PM_Close();
-    std::remove((std::string(dir) + "/vswap.hlv").c_str());
+    if (chdir(cwd) != 0)
+        return 1;
+    for (const char* f : files)
+        std::remove((std::string(dir) + "/" + f).c_str());
     rmdir(dir);
     return 0;
 }

@@ -7,16 +7,11 @@
 #include <cstring>
 
 #include "br_main.h"
+#include "ks_sd.h"
 #include "ks_vl.h"
-
-// The FM effect device belongs to the sound layer; this default stands in for it when the
-// archive is linked without that layer (tools, tests of this module alone).
-__attribute__((weak)) int32_t fxDevice = 0;
 
 namespace {
 
-constexpr int kFxSpeaker = 1;
-constexpr int kFxAdlib = 2;
 constexpr int kMapHeadBytes = 2 + 4 * NUMMAPS;
 constexpr int kLevelHeaderBytes = 38;
 constexpr int kTreeBytes = 255 * 4;
@@ -252,9 +247,9 @@ int32_t AudioChunkSize(int chunk)
 void ReleaseSoundSet(int32_t mode)
 {
     int first;
-    if (mode == kFxSpeaker)
+    if (mode == FX_SPEAKER)
         first = STARTPCSOUNDS;
-    else if (mode == kFxAdlib)
+    else if (mode == FX_ADLIB)
         first = STARTADLIBSOUNDS;
     else
         return;
@@ -665,7 +660,7 @@ void CA_LoadAllSounds()
 {
     ReleaseSoundSet(loadedFxMode);
     loadedFxMode = fxDevice;
-    if (fxDevice == kFxSpeaker) {
+    if (fxDevice == FX_SPEAKER) {
         for (int c = STARTPCSOUNDS; c < STARTPCSOUNDS + NUMSOUNDS; c++)
             CA_CacheAudioChunk(c);
     } else {

@@ -17,15 +17,18 @@ namespace {
 
 uint8_t* pageBlock = nullptr;
 uint8_t** pagePointers = nullptr;
+// Open only while PM_Open runs; a fault on the way leaves it to PM_Close (via ExitProgram).
+std::FILE* pageFile = nullptr;
 
 constexpr size_t kHeaderBytes = 6;
 
 struct File {
-    std::FILE* f = nullptr;
+    std::FILE*& f;
     ~File()
     {
         if (f)
             std::fclose(f);
+        f = nullptr;
     }
 };
 
@@ -49,7 +52,7 @@ void PM_Open()
         return;
     char name[13];
     std::snprintf(name, sizeof name, "vswap.%s", extension);
-    File file;
+    File file{pageFile};
     file.f = std::fopen(name, "rb");
     if (!file.f)
         CA_CannotOpen(name);
@@ -152,6 +155,9 @@ void PM_Open()
 
 void PM_Close()
 {
+    if (pageFile)
+        std::fclose(pageFile);
+    pageFile = nullptr;
     std::free(pagePointers);
     std::free(pageBlock);
     pagePointers = nullptr;

@@ -1,5 +1,15 @@
 #include "ks_us.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "br_main.h"
+#include "ks_in.h"
+#include "ks_vh.h"
+#include "ks_vl.h"
 #include "pl_clock.h"
 
 // ---------------------------------------------------------------------------------------
@@ -53,4 +63,422 @@ void US_Setup()
 void US_Close()
 {
     textLayerStarted = false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Text window and print position
+
+uint16_t winX, winY, winWidth, winHeight;
+uint16_t textX, textY;
+
+namespace {
+
+constexpr int kWipeColor = 15;
+
+void DrawAt(int x, int y, const char* string)
+{
+    px = x;
+    py = y;
+    VWB_DrawPropString(string);
+}
+
+void DrawAtIn(int x, int y, const char* string, uint8_t color)
+{
+    const uint8_t ink = fontcolor;
+    fontcolor = color;
+    DrawAt(x, y, string);
+    fontcolor = ink;
+}
+
+// Calls `line` for each piece between line feeds, with whether a line feed ended it.
+template <typename Fn>
+void ForEachLine(const char* string, Fn line)
+{
+    std::string piece;
+    for (const char* s = string; *s;) {
+        const char* end = std::strchr(s, '\n');
+        if (!end) {
+            line(std::string(s), false);
+            return;
+        }
+        piece.assign(s, end);
+        line(piece, true);
+        s = end + 1;
+    }
+}
+
+}  // namespace
+
+void US_PrintText(const char* string)
+{
+    ForEachLine(string, [](const std::string& line, bool lineFeed) {
+        uint16_t w, h;
+        VW_MeasurePropString(line.c_str(), &w, &h);
+        DrawAt(textX, textY, line.c_str());
+        if (lineFeed) {
+            textX = winX;
+            textY = static_cast<uint16_t>(textY + h);
+        } else {
+            textX = static_cast<uint16_t>(textX + w);
+        }
+    });
+}
+
+void US_PrintUnsignedNum(uint32_t n)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%lu", static_cast<unsigned long>(n));
+    US_PrintText(text);
+}
+
+void US_PrintSignedNum(int32_t n)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%ld", static_cast<long>(n));
+    US_PrintText(text);
+}
+
+void US_PrintCenteredIn(const char* string, int x1, int y1, int x2, int y2)
+{
+    uint16_t w, h;
+    VW_MeasurePropString(string, &w, &h);
+    DrawAt(x1 + ((x2 - x1) - w) / 2, y1 + ((y2 - y1) - h) / 2, string);
+}
+
+void US_PrintWindowCentered(const char* string)
+{
+    US_PrintCenteredIn(string, winX, winY, winX + winWidth, winY + winHeight);
+}
+
+void US_CPrintLine(const char* string)
+{
+    uint16_t w, h;
+    VW_MeasurePropString(string, &w, &h);
+    if (w > winWidth)
+        ExitProgram("US_CPrintLine() - String exceeds width");
+    DrawAt(winX + (winWidth - w) / 2, textY, string);
+    textY = static_cast<uint16_t>(textY + h);
+}
+
+void US_CPrintLines(const char* string)
+{
+    ForEachLine(string, [](const std::string& line, bool) { US_CPrintLine(line.c_str()); });
+}
+
+// ---------------------------------------------------------------------------------------
+// Windows
+
+void US_WipeWindow()
+{
+    VWB_Bar(winX, winY, winWidth, winHeight, kWipeColor);
+    textX = winX;
+    textY = winY;
+}
+
+void US_OpenWindow(int x, int y, int w, int h)
+{
+    winX = static_cast<uint16_t>(x * 8);
+    winY = static_cast<uint16_t>(y * 8);
+    winWidth = static_cast<uint16_t>(w * 8);
+    winHeight = static_cast<uint16_t>(h * 8);
+    textX = winX;
+    textY = winY;
+    US_WipeWindow();
+
+    // The frame lies just outside the window.
+    const int sx = winX - 8, sy = winY - 8;
+    const int ex = winX + winWidth, ey = winY + winHeight;
+    LatchDrawChar(sx, sy, 0);
+    LatchDrawChar(sx, ey, 5);
+    for (int i = winX; i <= ex - 8; i += 8) {
+        LatchDrawChar(i, sy, 1);
+        LatchDrawChar(i, ey, 6);
+    }
+    LatchDrawChar(ex, sy, 2);
+    LatchDrawChar(ex, ey, 7);
+    for (int i = winY; i <= ey - 8; i += 8) {
+        LatchDrawChar(sx, i, 3);
+        LatchDrawChar(ex, i, 4);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Line editor
+
+// The menu module combines keyboard, mouse and joystick; without it the keyboard serves.
+void ReadAnyControl(ControlReading* ci);
+__attribute__((weak)) void ReadAnyControl(ControlReading* ci)
+{
+    IN_ReadControl(0, ci);
+}
+
+namespace {
+
+constexpr int kMaxLength = US_MAXSTRING - 1;
+constexpr uint8_t kCursorGlyph = 128;
+constexpr int32_t kKeyRepeatDelay = 17;  // tics a direction is held before it repeats
+constexpr int32_t kKeyRepeatStep = 8;    // then tics between repeats
+constexpr int32_t kButtonDelay = 17;
+constexpr int32_t kBlinkTics = 35;
+constexpr int32_t kBlinkReset = 70;      // makes the cursor show on the next pass
+
+// The characters the directions step through; anything else counts as the space.
+constexpr char kEditRing[] = " ABCDEFGHIJKLMNOPQRSTUVWXYZ.,-!?0123456789";
+constexpr int kEditRingSize = sizeof kEditRing - 1;
+
+char RingStep(char c, int step)
+{
+    const char* at = c ? std::strchr(kEditRing, c) : nullptr;
+    const int i = at ? static_cast<int>(at - kEditRing) : 0;
+    return kEditRing[(i + step + kEditRingSize) % kEditRingSize];
+}
+
+bool cursorGlyphShown = false;
+
+int TextWidth(const char* s)
+{
+    uint16_t w, h;
+    VW_MeasurePropString(s, &w, &h);
+    return w;
+}
+
+// Times on the tic clock, compared as signed differences so a time set ahead of now (the
+// first button time) does not read as long past.
+int32_t TicsSince(uint32_t now, uint32_t then)
+{
+    return static_cast<int32_t>(now - then);
+}
+
+}  // namespace
+
+void US_ToggleEditCursor(int x, int y, const char* s, int cursor)
+{
+    char head[US_MAXSTRING];
+    std::snprintf(head, sizeof head, "%.*s", cursor, s);
+    const int w = TextWidth(head);
+    cursorGlyphShown = !cursorGlyphShown;
+    const char glyph[2] = {static_cast<char>(kCursorGlyph), '\0'};
+    // One pixel left of the insertion point; at the screen's left edge that would draw
+    // outside the screen, so the cursor stays on it.
+    const int cursorX = std::max(x + w - 1, 0);
+    DrawAtIn(cursorX, y, glyph, cursorGlyphShown ? fontcolor : backcolor);
+}
+
+bool US_EditLine(int x, int y, char* buffer, const char* defaultText, bool allowCancel,
+                 int maxChars, int maxWidth)
+{
+    char s[US_MAXSTRING] = "", olds[US_MAXSTRING] = "";
+    if (defaultText)
+        std::snprintf(s, sizeof s, "%s", defaultText);
+    int cursor = static_cast<int>(std::strlen(s));
+    bool redraw = true, cursorMoved = true, cursorVisible = false, done = false;
+    bool result = false;
+
+    // Directions grow the text only up to the buffer even when maxChars allows more.
+    const int directionLimit = (maxChars > 0 && maxChars < kMaxLength) ? maxChars : kMaxLength;
+    auto atLimit = [&](int length, int limit) {
+        return length >= limit || (maxWidth != 0 && TextWidth(s) >= maxWidth);
+    };
+
+    uint32_t lastBlink = GetTimeCount();
+    uint32_t lastDirTime = lastBlink, lastDirStep = lastBlink;
+    uint32_t lastButtonTime = lastBlink + kButtonDelay;
+    Direction lastDir = dir_None;
+    LastScan = sc_None;
+    LastASCII = 0;
+
+    while (!done) {
+        ControlReading ci;
+        ReadAnyControl(&ci);
+        if (cursorVisible)
+            US_ToggleEditCursor(x, y, s, cursor);
+
+        const ScanCode sc = LastScan;
+        char c = LastASCII;
+        LastScan = sc_None;
+        LastASCII = 0;
+        bool checkKeys = true;
+        const uint32_t now = GetTimeCount();
+        int length = static_cast<int>(std::strlen(s));
+
+        // Directions: the ring of characters and the cursor, with a held direction repeating.
+        if (ci.dir != lastDir || (TicsSince(now, lastDirTime) > kKeyRepeatDelay &&
+                                  TicsSince(now, lastDirStep) > kKeyRepeatStep)) {
+            if (ci.dir != lastDir) {
+                lastDir = ci.dir;
+                lastDirTime = now;
+            }
+            lastDirStep = now;
+            switch (ci.dir) {
+            case dir_North:
+            case dir_South:
+                if (cursor == length) {
+                    if (atLimit(length, directionLimit))
+                        break;
+                    s[cursor + 1] = '\0';
+                }
+                s[cursor] = RingStep(s[cursor], ci.dir == dir_North ? 1 : -1);
+                redraw = true;
+                break;
+            case dir_East:
+                if (cursor >= kMaxLength)
+                    break;
+                if (cursor == length) {
+                    if (atLimit(length, directionLimit))
+                        break;
+                    s[cursor] = ' ';
+                    s[cursor + 1] = '\0';
+                }
+                cursor++;
+                cursorMoved = true;
+                checkKeys = false;
+                break;
+            case dir_West:
+                if (cursor == 0)
+                    break;
+                if (s[cursor] == ' ' && s[cursor + 1] == '\0')
+                    s[cursor] = '\0';
+                cursor--;
+                cursorMoved = true;
+                checkKeys = false;
+                break;
+            default:
+                break;
+            }
+            length = static_cast<int>(std::strlen(s));
+        }
+
+        // Buttons, once the editor has been open a moment (a held accept button would
+        // otherwise end it at once).
+        if (TicsSince(now, lastButtonTime) > kButtonDelay) {
+            if (ci.button0) {
+                std::strcpy(buffer, s);
+                done = true;
+                result = true;
+                checkKeys = false;
+            } else if (ci.button1 && allowCancel) {
+                done = true;
+                result = false;
+                checkKeys = false;
+            } else if (ci.button2) {
+                if (cursor > 0) {
+                    std::memmove(s + cursor - 1, s + cursor, length - cursor + 1);
+                    cursor--;
+                    length--;
+                    redraw = true;
+                }
+                lastButtonTime = now;
+                cursorMoved = true;
+                checkKeys = false;
+            }
+        }
+
+        if (checkKeys) {
+            switch (sc) {
+            case sc_LeftArrow:
+                if (cursor > 0)
+                    cursor--;
+                cursorMoved = true;
+                c = 0;
+                break;
+            case sc_RightArrow:
+                if (s[cursor])
+                    cursor++;
+                cursorMoved = true;
+                c = 0;
+                break;
+            case sc_Home:
+                cursor = 0;
+                cursorMoved = true;
+                c = 0;
+                break;
+            case sc_End:
+                cursor = length;
+                cursorMoved = true;
+                c = 0;
+                break;
+            case sc_Delete:
+                if (s[cursor]) {
+                    std::memmove(s + cursor, s + cursor + 1, length - cursor);
+                    length--;
+                    redraw = true;
+                }
+                cursorMoved = true;
+                c = 0;
+                break;
+            case sc_BackSpace:
+                if (cursor > 0) {
+                    std::memmove(s + cursor - 1, s + cursor, length - cursor + 1);
+                    cursor--;
+                    length--;
+                    redraw = true;
+                }
+                cursorMoved = true;
+                c = 0;
+                break;
+            case sc_Return:
+                std::strcpy(buffer, s);
+                done = true;
+                result = true;
+                c = 0;
+                break;
+            case sc_Escape:
+                if (allowCancel) {
+                    done = true;
+                    result = false;
+                }
+                c = 0;
+                break;
+            case sc_Insert:
+            case sc_PgUp:
+            case sc_PgDn:
+            case sc_UpArrow:
+            case sc_DownArrow:
+            case sc_Keypad5:
+                c = 0;
+                break;
+            default:
+                break;
+            }
+
+            if (c && std::isprint(static_cast<unsigned char>(c)) && length < kMaxLength &&
+                (maxChars == 0 || length < maxChars) &&
+                (maxWidth == 0 || TextWidth(s) < maxWidth)) {
+                std::memmove(s + cursor + 1, s + cursor, length - cursor + 1);
+                s[cursor++] = c;
+                redraw = true;
+            }
+        }
+
+        if (redraw) {
+            DrawAtIn(x, y, olds, backcolor);
+            std::memcpy(olds, s, sizeof olds);
+            DrawAt(x, y, s);
+            redraw = false;
+        }
+
+        if (cursorMoved) {
+            cursorVisible = false;
+            lastBlink = now - kBlinkReset;
+            cursorMoved = false;
+        }
+        if (TicsSince(now, lastBlink) > kBlinkTics) {
+            lastBlink = now;
+            cursorVisible = !cursorVisible;
+        } else {
+            PL_Delay(5);
+        }
+        if (cursorVisible)
+            US_ToggleEditCursor(x, y, s, cursor);
+
+        VH_UpdateScreen();
+    }
+
+    if (cursorVisible)
+        US_ToggleEditCursor(x, y, s, cursor);
+    if (!result)
+        DrawAt(x, y, olds);
+    VH_UpdateScreen();
+    IN_ClearKeysDown();
+    return result;
 }

@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "br_agent.h"
 #include "br_game.h"
 #include "br_main.h"
 #include "br_play.h"
 #include "br_world.h"
 #include "ks_pm.h"
+#include "ks_us.h"
 #include "ks_ca.h"
 #include "ks_in.h"
 #include "ks_vh.h"
@@ -38,11 +40,23 @@ namespace {
 
 // ---------------------------------------------------------------------------------------
 // Calls into modules that are not built yet. Each is the renderer's only way into that
-// module and does nothing until the module exists; then its body becomes the real call.
+// module; until the module exists it does nothing (or gives the value the module starts
+// with), and then its body becomes the real call.
 
-void CallGetBonus(statobj_t*) {}      // GetBonus: the player module's item pickup
-void CallRedrawStatusInView() {}      // RedrawStatusInView: the status bar over a full view
-void CallDrawFrameCounter() {}        // the counter text: font 0, colours 7 on 127
+void CallGetBonus(statobj_t* stat) { GetBonus(stat); }
+void CallRedrawStatusInView() { RedrawStatusInView(); }
+int BorderColour() { return bordercolor; }
+
+void DrawFrameCounter()
+{
+    fontnumber = 0;
+    SETFONTCOLOR(7, 127);
+    VWB_Bar(0, 0, 50, 10, BorderColour());
+    textX = 4;
+    textY = 1;
+    US_PrintSignedNum(fpsValue);
+    US_PrintText(" fps");
+}
 
 int CeilingIndex() { return progress.episodenum * 10 + mapon; }
 
@@ -383,7 +397,11 @@ bool HitPushWallAroundEye()
 
 void CastRays()
 {
-    const bool eyeInPushWall = tilegrid[eyeTileX][eyeTileY] == DOORSIDEBIT;
+    // In a map without a closed border the eye can stand outside the grid; it is then in no
+    // push-wall tile (and every ray ends at the map's edge).
+    const bool eyeOnMap = static_cast<uint16_t>(eyeTileX) < MAPSIZE &&
+                          static_cast<uint16_t>(eyeTileY) < MAPSIZE;
+    const bool eyeInPushWall = eyeOnMap && tilegrid[eyeTileX][eyeTileY] == DOORSIDEBIT;
 
     for (rayColumn = 0; rayColumn < viewPixWidth; rayColumn++) {
         int32_t a = eyeFine + columnFineOffset[rayColumn];
@@ -843,7 +861,7 @@ void RenderFrame()
         lasttickcount = static_cast<int32_t>(GetTimeCount());
     } else {
         if (fpsVisible)
-            CallDrawFrameCounter();
+            DrawFrameCounter();
         SDL_UpperBlit(screenBuffer, nullptr, displaySurface, nullptr);
         SDL_UpdateRect(displaySurface, 0, 0, 0, 0);
     }

@@ -113,7 +113,9 @@ bool ApplyViewSize(uint32_t width, uint32_t height)
         viewLeft = static_cast<int32_t>((screenWidth - viewPixWidth) >> 1);
         viewTop = static_cast<int32_t>(
             (screenHeight - scaleFactor * STATUSLINES - viewPixHeight) >> 1);
-        viewBufOffset = viewTop * static_cast<int32_t>(screenWidth) + viewLeft;
+        // Rows of the buffer are bufferPitch bytes apart, which is more than screenWidth when
+        // the width is not a multiple of four.
+        viewBufOffset = viewTop * static_cast<int32_t>(bufferPitch) + viewLeft;
     }
 
     InitProjection(EYE_SETBACK);

@@ -71,8 +71,7 @@ void MovePWalls();
 // Sounds of doors and push-walls
 
 // The one place where the world makes its sounds: positional ones at (x, y) in 16.16 map
-// units, the others plainly. Silent until the sound layer is connected here; tests may watch
-// the requests through worldsoundwatch.
+// units, the others plainly. Tests may watch the requests through worldsoundwatch.
 void WorldSound(int sound, bool positional, int32_t x, int32_t y);
 extern void (*worldsoundwatch)(int sound, bool positional, int32_t x, int32_t y);
 

@@ -140,8 +140,16 @@ ProcessResult RunReader(const std::function<void()>& body)
     });
 }
 
+bool SanitizerReported(const ProcessResult& r)
+{
+    return r.output.find("Sanitizer") != std::string::npos ||
+           r.output.find("runtime error:") != std::string::npos;
+}
+
 ::testing::AssertionResult RejectedWith(const ProcessResult& r, const std::string& text)
 {
+    if (SanitizerReported(r))
+        return ::testing::AssertionFailure() << "sanitizer report: " << r.output;
     if (r.signal != 0)
         return ::testing::AssertionFailure() << "killed by signal " << r.signal << ": "
                                              << r.output;

@@ -30,5 +30,9 @@ private:
 // Runs `body` in a child with the virtual clock and reports how it ended.
 ProcessResult RunReader(const std::function<void()>& body);
 
-// The child ended through ExitProgram with a message containing `text`, not by a signal.
+// A sanitizer build ends a faulty child with status 1 too: its report tells it apart.
+bool SanitizerReported(const ProcessResult& r);
+
+// The child ended through ExitProgram with a message containing `text`, not by a signal or
+// a sanitizer report.
 ::testing::AssertionResult RejectedWith(const ProcessResult& r, const std::string& text);

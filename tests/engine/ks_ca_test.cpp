@@ -10,10 +10,10 @@
 #include "archive_fixture.h"
 #include "br_main.h"
 #include "ks_ca.h"
+#include "ks_sd.h"
 #include "ks_vl.h"
 #include "writers.h"
 
-extern int32_t fxDevice;
 
 namespace {
 
@@ -132,6 +132,63 @@ TEST(HuffmanExpand, StopsMidByteAndRefusesBadInput)
                              "length or dest is null!"));
 }
 
+TEST(Expanders, RandomPlanesAndChunksRoundTrip)
+{
+    // Planes over alphabets that stress the coders: tag words of both layers, long runs,
+    // repeats far apart; and chunks coded with trees fitted to other data than their own.
+    std::mt19937 rng(2024);
+    const uint16_t rlewTag = 0xABCD;
+    const std::vector<uint16_t> alphabet = {0, 1, 0xA700, 0xA7FF, 0xA801, rlewTag, 0x1234, 0xA8A7};
+    for (int trial = 0; trial < 60; trial++) {
+        std::vector<uint16_t> plane(4096);
+        for (size_t i = 0; i < plane.size();) {
+            const size_t run = 1 + rng() % (trial % 3 == 0 ? 300 : 4);
+            const uint16_t v = trial % 5 == 0 ? uint16_t(rng()) : alphabet[rng() % alphabet.size()];
+            for (size_t k = 0; k < run && i < plane.size(); k++)
+                plane[i++] = v;
+        }
+        if (trial % 4 == 1)  // a block repeated from far back
+            std::copy(plane.begin() + 100, plane.begin() + 900, plane.begin() + 3000);
+        const Bytes packed = hlv::CompressPlane(plane, rlewTag);
+        const int32_t expanded = int32_t(hlv::Get16(packed.data()));
+        std::vector<uint16_t> middle(size_t(expanded) / 2);
+        ASSERT_EQ(CA_BackrefExpand(packed.data() + 2, middle.data(), expanded,
+                                   int32_t(packed.size() - 2)),
+                  nullptr)
+            << trial;
+        std::vector<uint16_t> out(4096, 0xEEEE);
+        ASSERT_EQ(CA_RLEWexpand(reinterpret_cast<const uint8_t*>(middle.data() + 1), out.data(),
+                                8192, rlewTag, expanded - 2),
+                  nullptr)
+            << trial;
+        EXPECT_EQ(out, plane) << trial;
+    }
+
+    for (int trial = 0; trial < 40; trial++) {
+        Bytes data(1 + rng() % 9000);
+        const int spread = 1 + int(rng() % 255);
+        for (uint8_t& b : data)
+            b = uint8_t(rng() % spread);
+        hlv::ByteCounts counts{};
+        if (trial % 2)
+            hlv::CountBytes(data.data(), data.size(), counts);
+        else
+            for (uint64_t& c : counts)
+                c = rng() % 50;  // a tree fitted to something else still codes every byte
+        const hlv::HuffmanTree tree = hlv::BuildHuffmanTree(counts);
+        huffnode nodes[255];
+        for (int n = 0; n < 255; n++)
+            nodes[n] = {tree[n].bit0, tree[n].bit1};
+        const Bytes bits = hlv::HuffmanEncode(data, tree);
+        Bytes out(data.size());
+        ASSERT_EQ(CA_HuffmanExpand(bits.data(), out.data(), int32_t(out.size()), nodes,
+                                   int32_t(bits.size())),
+                  nullptr)
+            << trial;
+        EXPECT_EQ(out, data) << trial;
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Round trips through the whole archive module
 
@@ -177,8 +234,8 @@ TEST(Archives, DataSetRoundTrip)
 
     for (int c = 0; c < NUMSOUNDCHUNKS; c++) {
         ASSERT_EQ(CA_CacheAudioChunk(c), int32_t(data.audioChunks[c].size())) << c;
-        EXPECT_EQ(0, std::memcmp(audiosegs[c], data.audioChunks[c].data(),
-                                 data.audioChunks[c].size()))
+        EXPECT_EQ(hlv::Bytes(audiosegs[c], audiosegs[c] + data.audioChunks[c].size()),
+                  data.audioChunks[c])
             << c;
     }
     CA_Shutdown();
@@ -280,18 +337,18 @@ TEST(Archives, AudioSetsFollowTheEffectDevice)
             n += audiosegs[c] != nullptr;
         return n;
     };
-    fxDevice = 0;  // off: the FM set is still loaded, for the priorities
+    fxDevice = FX_OFF;  // off: the FM set is still loaded, for the priorities
     CA_LoadAllSounds();
     EXPECT_EQ(loaded(STARTADLIBSOUNDS), NUMSOUNDS);
     EXPECT_EQ(loaded(STARTPCSOUNDS), 0);
     EXPECT_EQ(0, std::memcmp(audiosegs[STARTADLIBSOUNDS + 3],
                              data.audioChunks[STARTADLIBSOUNDS + 3].data(),
                              data.audioChunks[STARTADLIBSOUNDS + 3].size()));
-    fxDevice = 1;  // speaker: nothing was loaded "for" off, so nothing is released
+    fxDevice = FX_SPEAKER;  // speaker: nothing was loaded "for" off, so nothing is released
     CA_LoadAllSounds();
     EXPECT_EQ(loaded(STARTADLIBSOUNDS), NUMSOUNDS);
     EXPECT_EQ(loaded(STARTPCSOUNDS), NUMSOUNDS);
-    fxDevice = 2;  // FM: the speaker set goes
+    fxDevice = FX_ADLIB;  // FM: the speaker set goes
     CA_LoadAllSounds();
     EXPECT_EQ(loaded(STARTPCSOUNDS), 0);
     EXPECT_EQ(loaded(STARTADLIBSOUNDS), NUMSOUNDS);
@@ -388,7 +445,8 @@ TEST(Archives, MalformedFilesAreRefused)
          "gamemaps.hlv: plane 0 of level 0"},
         {"back-reference before the start", "gamemaps.hlv",
          [&](Bytes& b) {
-             b[plane0 + 2] = 0x03;  // the first word becomes a near copy of distance 0x..
+             // The first word becomes a near copy of 3 words, with nothing before it to copy.
+             b[plane0 + 2] = 0x03;
              b[plane0 + 3] = BACKREF_NEAR;
          },
          "gamemaps.hlv: plane 0 of level 0: a near copy reaches before the start"},
@@ -471,6 +529,28 @@ TEST(Archives, MalformedFilesAreRefused)
     EXPECT_EQ(RunReader([&] { ReadEverything(); }).exitStatus, 0);
 }
 
+TEST(Archives, StartupOpensMapsThenGraphicsThenAudio)
+{
+    // With several files missing, the first one in opening order is the one reported.
+    const std::vector<std::pair<std::vector<const char*>, const char*>> cases = {
+        {{"audiot.hlv", "vgagraph.hlv", "gamemaps.hlv"}, "Can't open gamemaps.hlv!"},
+        {{"audiohed.hlv", "vgahead.hlv"}, "Can't open vgahead.hlv!"},
+        {{"audiot.hlv", "vgadict.hlv"}, "Can't open vgadict.hlv!"},
+        {{"audiot.hlv"}, "Can't open audiot.hlv!"},
+    };
+    const hlv::DataSet data = SmallDataSet();
+    for (const auto& [missing, message] : cases) {
+        ProcessResult r = RunReader([&] {
+            ArchiveDir d("ca-order");
+            d.WriteDataSet(data);
+            for (const char* f : missing)
+                std::remove(f);
+            CA_Startup();
+        });
+        EXPECT_TRUE(RejectedWith(r, message));
+    }
+}
+
 TEST(Archives, ScreenLargerThan64000BytesIsRefused)
 {
     ProcessResult r = RunReader([] {
@@ -513,6 +593,7 @@ TEST(Archives, CorruptedCopiesNeverCrash)
                 ReadEverything();
             });
             ASSERT_EQ(r.signal, 0) << file << " trial " << trial << ": " << r.output;
+            ASSERT_FALSE(SanitizerReported(r)) << file << " trial " << trial << ": " << r.output;
             ASSERT_TRUE(r.exitStatus == 0 || r.exitStatus == 1) << file << " " << trial;
             if (r.exitStatus == 1) {
                 EXPECT_NE(r.output.find(".hlv"), std::string::npos)

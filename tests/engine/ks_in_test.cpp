@@ -368,6 +368,18 @@ TEST_F(InputTest, StartupWithoutAJoystickReportsMouseOnlyAndIgnoresMotion)
     EXPECT_TRUE(IN_IsInputGrabbed()) << "full screen start-up grabs input";
 }
 
+TEST_F(InputTest, CenterMouseWarpsToTheMiddleOfTheScreen)
+{
+    screenWidth = 320;
+    screenHeight = 200;
+    SDL_WarpMouse(3, 4);
+    IN_CenterMouse();
+    int x = 0, y = 0;
+    SDL_GetMouseState(&x, &y);
+    EXPECT_EQ(x, 160);
+    EXPECT_EQ(y, 100);
+}
+
 // ---------------------------------------------------------------------------------------
 // Acknowledgement
 

@@ -128,8 +128,9 @@ TEST(PageFile, AlignmentBytesAndSizes)
             PM_Open();
             bool ok = pageCount == int(c.pages.size()) && lastPagePadded == c.padded;
             for (size_t i = 0; i < c.pages.size(); i++) {
+                const uint8_t* page = PM_GetPage(int(i));
                 ok = ok && PM_GetPageSize(int(i)) == c.sizes[i] &&
-                     std::memcmp(PM_GetPage(int(i)), c.pages[i].data(), c.pages[i].size()) == 0;
+                     Bytes(page, page + c.pages[i].size()) == c.pages[i];
                 if (i >= size_t(c.firstSprite) && (i < size_t(c.firstSound) || i + 1 == c.pages.size()))
                     ok = ok && (PM_GetPage(int(i)) - PM_GetPage(0)) % 2 == 0;
             }
@@ -267,6 +268,7 @@ TEST(PageFile, CorruptedCopiesNeverCrash)
                 (void)PM_GetPageSize(p);
         });
         ASSERT_EQ(r.signal, 0) << "trial " << trial << ": " << r.output;
+        ASSERT_FALSE(SanitizerReported(r)) << "trial " << trial << ": " << r.output;
         ASSERT_TRUE(r.exitStatus == 0 || r.exitStatus == 1) << trial;
         if (r.exitStatus == 1) {
             rejected++;

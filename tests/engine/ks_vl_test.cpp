@@ -292,6 +292,7 @@ TEST_P(PrimitiveBounds, OutOfRangeStopsWithAssertionText)
     ASSERT_NE(latch, nullptr);
     const BoundsCase& c = GetParam();
     EXPECT_DEATH(c.draw(latch), std::string("Assertion failed: .*") + c.message);
+    SDL_FreeSurface(latch);
 }
 
 const uint8_t kPic[64 * 72] = {};

@@ -443,6 +443,14 @@ TEST_F(Renderer, MapWithoutBorderEndsRaysAtTheEdge)
     Golden("no_border");
     for (int x = 0; x < viewPixWidth; x++)
         ASSERT_GT(columnWallHeight[x], 0) << "column " << x;
+
+    // The player at the very edge puts the eye outside the grid; the frame is still drawn.
+    Player(0x1000, Tile(30), 0);
+    PlaceEye();
+    ASSERT_LT(eyeX, 0);
+    RenderFrame();
+    for (int x = 0; x < viewPixWidth; x++)
+        ASSERT_GT(columnWallHeight[x], 0) << "column " << x;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -494,6 +502,35 @@ TEST_F(Renderer, WeaponAndDemoMarker)
     progress.gun = -1;
     RenderFrame();
     Golden("demo_marker_only");
+}
+
+TEST_F(Renderer, SpriteClippedColumnByColumnAgainstTheWallHeight)
+{
+    // A sprite as near as the wall is drawn; a wall one unit nearer hides it. The left half
+    // of the view has walls exactly as tall as the sprite, the right half taller ones.
+    Target();
+    const int height = 400;  // scale 50: the 64 texels drawn 100 pixels wide and high
+    for (int x = 0; x < viewPixWidth; x++)
+        columnWallHeight[x] = x < viewMidX + 1 ? height : height + 1;
+    std::memset(screenBuffer->pixels, 0xEE, screenBuffer->pitch * screenBuffer->h);
+    DrawScaledSprite(viewMidX + 1, kLampSprite, height);
+
+    // The lamp covers texel columns 20..43 and rows 40..63 of the picture; texel column i
+    // covers screen columns left + i * 100 / 64 up to left + (i + 1) * 100 / 64.
+    const int left = viewMidX + 1 - 50, top = viewPixHeight / 2 - 50;
+    const int row = top + 50 * 100 / 64;  // texel row 50
+    std::vector<bool> covered(viewPixWidth, false);
+    for (int i = 20; i <= 43; i++)
+        for (int x = left + i * 100 / 64; x < left + (i + 1) * 100 / 64; x++)
+            covered[x] = true;
+    for (int x = 0; x < viewPixWidth; x++) {
+        const bool opaque = covered[x];
+        const bool drawn = Pixel(x, row) != 0xEE;
+        EXPECT_EQ(drawn, opaque && x <= viewMidX) << "column " << x;
+    }
+    // Nothing above the picture's opaque rows, nothing outside its columns.
+    for (int x = 0; x < viewPixWidth; x++)
+        ASSERT_EQ(Pixel(x, top + 10), 0xEE) << "column " << x;
 }
 
 TEST_F(Renderer, ActorSeenThroughAnOpenNeighbourOnly)
@@ -695,8 +732,24 @@ TEST_F(Renderer, FrameTicsAfterAStallAClockJumpAndAFizzle)
     EXPECT_EQ(frametics, 1);
 }
 
+// A font whose glyphs are 4 x 6 patterns that differ by character.
+std::vector<uint8_t> FixtureFont()
+{
+    hlv::Font font;
+    font.height = 6;
+    for (int c = 0; c < 256; c++) {
+        font.glyphs[c] = hlv::Image(c == ' ' ? 2 : 4, 6);
+        for (int y = 0; y < 6; y++)
+            for (int x = 0; x < font.glyphs[c].width; x++)
+                font.glyphs[c].at(x, y) = c != ' ' && (x * 7 + y * 3 + c) % 4 == 0;
+    }
+    return hlv::EncodeFont(font);
+}
+
 TEST_F(Renderer, FrameCounterSettlesOnTheFrameRate)
 {
+    std::vector<uint8_t> font = FixtureFont();
+    grsegs[GR_FONT0] = font.data();
     Border();
     Player(Tile(5), Tile(8), 0);
     fpsVisible = true;
@@ -707,6 +760,15 @@ TEST_F(Renderer, FrameCounterSettlesOnTheFrameRate)
     for (int i = 0; i < 35 * 3; i++)
         RenderFrame();
     EXPECT_EQ(fpsValue, 70);
+
+    // The counter is drawn over the frame's top-left corner: "70 fps" on the border colour.
+    Golden("frame_counter");
+    for (int y = 0; y < 10; y++)
+        for (int x = 0; x < 50; x++) {
+            const uint8_t p = Pixel(x, y);
+            ASSERT_TRUE(p == 127 || p == 7) << x << "," << y;
+        }
+    grsegs[GR_FONT0] = nullptr;
 }
 
 }  // namespace

@@ -12,7 +12,9 @@
 #include "ks_ca.h"
 #include "ks_us.h"
 #include "pl_clock.h"
+#include "engine/archive_fixture.h"
 #include "world_maps.h"
+#include "writers.h"
 
 namespace {
 
@@ -173,10 +175,10 @@ TEST_F(Level, OnlyAPlayerStartGivesOneActorAndNoCounts)
     EXPECT_EQ(playeractor->facing, 270);
     EXPECT_EQ(laststatobj, statobjlist);
     EXPECT_EQ(doornum, 0);
-    EXPECT_EQ(progress.secretsum + progress.killsum + progress.treasuretotal +
+    EXPECT_EQ(+progress.secretsum + progress.killsum + progress.treasuretotal +
                   progress.secretcount + progress.killsmade + progress.treasurefound,
               0);
-    EXPECT_EQ(progress.leveltics, 0);
+    EXPECT_EQ(+progress.leveltics, 0);
 }
 
 TEST_F(Level, TwoPlayerStartsBothRunAndTheLaterDecides)
@@ -217,8 +219,8 @@ TEST_F(Level, ResumedGameKeepsItsCounters)
     map.Object(2, 1, PUSHABLETILE);
     map.Object(3, 1, 52);  // treasure
     LoadTestMap(map);
-    EXPECT_EQ(progress.secretsum, 1);
-    EXPECT_EQ(progress.treasuretotal, 1);
+    EXPECT_EQ(+progress.secretsum, 1);
+    EXPECT_EQ(+progress.treasuretotal, 1);
 
     progress.killsum = 7;
     progress.killsmade = 3;
@@ -230,19 +232,19 @@ TEST_F(Level, ResumedGameKeepsItsCounters)
     resumingsave = true;
     BuildLevel();
     resumingsave = false;
-    EXPECT_EQ(progress.secretsum, 4);
-    EXPECT_EQ(progress.treasuretotal, 1);
-    EXPECT_EQ(progress.killsum, 7);
-    EXPECT_EQ(progress.killsmade, 3);
-    EXPECT_EQ(progress.secretcount, 1);
-    EXPECT_EQ(progress.treasurefound, 1);
-    EXPECT_EQ(progress.leveltics, 999);
+    EXPECT_EQ(+progress.secretsum, 4);
+    EXPECT_EQ(+progress.treasuretotal, 1);
+    EXPECT_EQ(+progress.killsum, 7);
+    EXPECT_EQ(+progress.killsmade, 3);
+    EXPECT_EQ(+progress.secretcount, 1);
+    EXPECT_EQ(+progress.treasurefound, 1);
+    EXPECT_EQ(+progress.leveltics, 999);
     EXPECT_EQ(pwallstate, 5);
 
     BuildLevel();
-    EXPECT_EQ(progress.secretsum, 1);
-    EXPECT_EQ(progress.killsum, 0);
-    EXPECT_EQ(progress.leveltics, 0);
+    EXPECT_EQ(+progress.secretsum, 1);
+    EXPECT_EQ(+progress.killsum, 0);
+    EXPECT_EQ(+progress.leveltics, 0);
     EXPECT_EQ(pwallstate, 0);
 }
 
@@ -313,6 +315,55 @@ TEST_F(Level, LoadsTheEpisodesSlotAndCountsMaponWithinIt)
     EXPECT_EQ(MapSpot(0, 2, 1), AREATILE + 7);
     EXPECT_EQ(tilegrid[2][1], 0);
     EXPECT_EQ(tilegrid[3][1], 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The shipped levels build: one player start each, doors that join two areas, no ambush
+// floor left without an area.
+TEST_F(Level, HalvardLevelsBuild)
+{
+    ArchiveDir dir("halvard-levels");
+    for (const char* name : {"maphead.hlv", "gamemaps.hlv", "vgahead.hlv", "vgadict.hlv",
+                             "vgagraph.hlv", "audiohed.hlv", "audiot.hlv"}) {
+        hlv::Bytes bytes;
+        ASSERT_TRUE(hlv::ReadWholeFile(std::string(BRAKMOR_DATA_DIR) + "/" + name, &bytes))
+            << name;
+        dir.Write(name, bytes);
+    }
+    CA_Startup();
+    int levels = 0;
+    for (int slot = 0; slot < NUMMAPS; slot++) {
+        if (!mapheaders[slot])
+            continue;
+        SCOPED_TRACE("level " + std::to_string(slot));
+        levels++;
+        progress = progressstruct{};
+        progress.levelnum = static_cast<int16_t>(slot);
+        progress.skill = 3;
+        spawned.clear();
+        BuildLevel();
+        int players = 0;
+        for (const std::string& s : spawned)
+            players += s.rfind("player", 0) == 0;
+        EXPECT_EQ(players, 1);
+        EXPECT_GT(doornum, 0);
+        for (int d = 0; d < doornum; d++) {
+            const doorrecord& door = doorobjlist[d];
+            const int ax = door.vertical ? door.tilex - 1 : door.tilex;
+            const int ay = door.vertical ? door.tiley : door.tiley - 1;
+            const int bx = door.vertical ? door.tilex + 1 : door.tilex;
+            const int by = door.vertical ? door.tiley : door.tiley + 1;
+            EXPECT_GE(MapSpot(0, ax, ay), AREATILE) << "door " << d;
+            EXPECT_GE(MapSpot(0, bx, by), AREATILE) << "door " << d;
+        }
+        for (int y = 0; y < MAPSIZE; y++)
+            for (int x = 0; x < MAPSIZE; x++)
+                EXPECT_NE(MapSpot(0, x, y), AMBUSHTILE) << x << "," << y;
+    }
+    EXPECT_EQ(levels, 2);
 }
 
 }  // namespace

@@ -238,7 +238,7 @@ TEST_F(ActorList, FrameGoesOnPastActorsRemovedDuringTheirStep)
     EXPECT_EQ(tileowner[2][2], ActorOwner(b));
 }
 
-TEST_F(ActorList, DormantActorsRunOnlyWhileTheirAreaIsTheplayers)
+TEST_F(ActorList, DormantActorsRunOnlyInThePlayersAreas)
 {
     static statetype slow{0, 1, 50, nullptr, nullptr, nullptr};
     slow.next = &slow;

@@ -150,6 +150,7 @@ TEST_P(ViewSizeSteps, StepGivesTheViewRectangle)
     EXPECT_EQ(viewLeft, c.left);
     EXPECT_EQ(viewTop, c.top);
     EXPECT_EQ(viewBufOffset, c.offset);
+    EXPECT_EQ(viewBufOffset, viewTop * screenBuffer->pitch + viewLeft);
     EXPECT_EQ(viewMidX, c.midX);
     EXPECT_EQ(aimSlack, c.slack);
     EXPECT_EQ(projScale, static_cast<int32_t>(c.width / 2 * 44800.0 / 32768));
@@ -172,7 +173,9 @@ INSTANTIATE_TEST_SUITE_P(
         ViewCase{320, 200, 21, 320, 200, 0, 0, 0, 159, 32},
         // An odd screen height: the whole-screen view is one line short and stays at the
         // top-left corner instead of being placed above the screen.
-        ViewCase{640, 401, 21, 640, 400, 0, 0, 0, 319, 64}));
+        ViewCase{640, 401, 21, 640, 400, 0, 0, 0, 319, 64},
+        // A width that is not a multiple of four: buffer rows are 324 bytes apart.
+        ViewCase{322, 200, 19, 304, 152, 9, 4, 4 * 324 + 9, 151, 30}));
 
 TEST_F(ViewScreen, PreviewLeavesTheGeometryAsItWas)
 {

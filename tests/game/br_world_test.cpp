@@ -30,6 +30,10 @@ void WatchSound(int sound, bool positional, int32_t x, int32_t y)
 
 int32_t Centre(int tile) { return (tile << 16) + 0x8000; }
 
+// Door records are packed: read their wider fields by value.
+int32_t Phase(int door) { return doorobjlist[door].phase; }
+int Held(int door) { return doorobjlist[door].heldtics; }
+
 class World : public ::testing::Test {
 protected:
     void SetUp() override
@@ -106,12 +110,12 @@ TEST_F(World, StaticKindsSetFlagsBlockingAndTreasure)
         EXPECT_EQ(tileowner[1 + i][1], c.blocks ? BLOCKINGSTATIC : 0u);
         treasures += c.treasure;
     }
-    EXPECT_EQ(progress.treasuretotal, treasures);
+    EXPECT_EQ(+progress.treasuretotal, treasures);
 
     // A restored game does not count the treasure again.
     resumingsave = true;
     BuildLevel();
-    EXPECT_EQ(progress.treasuretotal, treasures);
+    EXPECT_EQ(+progress.treasuretotal, treasures);
     resumingsave = false;
 }
 
@@ -164,7 +168,7 @@ TEST_F(World, DroppedItemReusesTheLowestFreeRecord)
     EXPECT_EQ(statobjlist[2].spritenum, 28);
     EXPECT_EQ(statobjlist[4].spritenum, 29);
     EXPECT_EQ(statobjlist[4].itemnumber, bo_machinegun);
-    EXPECT_EQ(progress.treasuretotal, treasure) << "drops are no treasure";
+    EXPECT_EQ(+progress.treasuretotal, treasure) << "drops are no treasure";
     EXPECT_EQ(tileowner[5][1], 0u) << "drops do not block";
 }
 
@@ -245,13 +249,13 @@ TEST_F(World, DoorSetUpMarksTilesJambsAndArea)
                   "#2#"},
                  {{'d', c.code}});
         LoadTestMap(map);
-        ASSERT_EQ(doornum, 2 - 1);
+        ASSERT_EQ(doornum, 1);
         const doorrecord& d = doorobjlist[0];
         EXPECT_EQ(d.tilex, 2);
         EXPECT_EQ(d.tiley, 2);
         EXPECT_EQ(d.vertical, c.vertical);
         EXPECT_EQ(d.lock, c.lock);
-        EXPECT_EQ(d.phase, ds_closed);
+        EXPECT_EQ(Phase(0), ds_closed);
         EXPECT_EQ(doorposition[0], 0);
         EXPECT_EQ(tilegrid[2][2], 0x80);
         EXPECT_EQ(tileowner[2][2], 0x80u);
@@ -291,7 +295,7 @@ TEST_F(World, DoorCycleOpensHoldsAndCloses)
     EXPECT_FALSE(areabyplayer[1]);
 
     OperateDoor(0);
-    EXPECT_EQ(doorobjlist[0].phase, ds_opening);
+    EXPECT_EQ(Phase(0), ds_opening);
     Frames(1);
     EXPECT_EQ(doorposition[0], 4 * 1024);
     EXPECT_EQ(areaconnect[0][1], 1);
@@ -302,27 +306,27 @@ TEST_F(World, DoorCycleOpensHoldsAndCloses)
     EXPECT_EQ(tileowner[4][2], 0x80u) << "blocks while it moves";
 
     Frames(14);  // 60 tics
-    EXPECT_EQ(doorobjlist[0].phase, ds_opening);
+    EXPECT_EQ(Phase(0), ds_opening);
     Frames(1);  // 64 tics: fully open
-    EXPECT_EQ(doorobjlist[0].phase, ds_open);
+    EXPECT_EQ(Phase(0), ds_open);
     EXPECT_EQ(doorposition[0], 0xFFFF);
     EXPECT_EQ(tileowner[4][2], 0u);
     EXPECT_EQ(sounds.size(), 1u) << "no further sound while it opens";
 
     Frames(74);  // 296 tics held
-    EXPECT_EQ(doorobjlist[0].phase, ds_open);
-    EXPECT_EQ(doorobjlist[0].heldtics, 296);
+    EXPECT_EQ(Phase(0), ds_open);
+    EXPECT_EQ(Held(0), 296);
     Frames(1);  // 300: it starts to close, heard from the player's areas
-    EXPECT_EQ(doorobjlist[0].phase, ds_closing);
+    EXPECT_EQ(Phase(0), ds_closing);
     EXPECT_EQ(tileowner[4][2], 0x80u);
     ASSERT_EQ(sounds.size(), 2u);
     EXPECT_EQ(sounds[1], (SoundCall{CLOSEDOORSND, true, Centre(4), Centre(2)}));
 
     Frames(15);
-    EXPECT_EQ(doorobjlist[0].phase, ds_closing);
+    EXPECT_EQ(Phase(0), ds_closing);
     EXPECT_TRUE(areabyplayer[1]) << "the areas part only when it has shut";
     Frames(1);
-    EXPECT_EQ(doorobjlist[0].phase, ds_closed);
+    EXPECT_EQ(Phase(0), ds_closed);
     EXPECT_EQ(doorposition[0], 0);
     EXPECT_EQ(areaconnect[0][1], 0);
     EXPECT_FALSE(areabyplayer[1]);
@@ -334,11 +338,11 @@ TEST_F(World, OpeningAnOpenDoorOnlyRestartsItsTimer)
     LoadTestMap(TwoRooms());
     OperateDoor(0);
     Frames(16 + 50);
-    ASSERT_EQ(doorobjlist[0].phase, ds_open);
-    ASSERT_EQ(doorobjlist[0].heldtics, 200);
+    ASSERT_EQ(Phase(0), ds_open);
+    ASSERT_EQ(Held(0), 200);
     OpenDoor(0);
-    EXPECT_EQ(doorobjlist[0].phase, ds_open);
-    EXPECT_EQ(doorobjlist[0].heldtics, 0);
+    EXPECT_EQ(Phase(0), ds_open);
+    EXPECT_EQ(Held(0), 0);
     EXPECT_EQ(areaconnect[0][1], 1);
 }
 
@@ -373,22 +377,24 @@ TEST_F(World, DoorRefusesToCloseOnThePlayerOrActorsNearby)
         LoadTestMap(TwoRooms());
         OperateDoor(0);
         Frames(16);
-        ASSERT_EQ(doorobjlist[0].phase, ds_open);
+        ASSERT_EQ(Phase(0), ds_open);
         MoveTestPlayer(c.px, c.py);
         if (c.actorx) {
             SpawnActorAt(c.actorx, 2, &still);
             freshactor->posx = c.actorposx;
         }
         Frames(75);
-        EXPECT_EQ(doorobjlist[0].phase, c.closes ? ds_closing : ds_open);
+        EXPECT_EQ(Phase(0), c.closes ? ds_closing : ds_open);
         if (!c.closes) {
             Frames(3);  // it keeps trying every frame
-            EXPECT_EQ(doorobjlist[0].phase, ds_open);
+            EXPECT_EQ(Phase(0), ds_open);
             MoveTestPlayer(Centre(2), Centre(2));
-            if (c.actorx)
-                RemoveObj(freshactor), tileowner[c.actorx][2] = 0;
+            if (c.actorx) {
+                RemoveObj(freshactor);
+                tileowner[c.actorx][2] = 0;
+            }
             Frames(1);
-            EXPECT_EQ(doorobjlist[0].phase, ds_closing);
+            EXPECT_EQ(Phase(0), ds_closing);
         }
     }
 }
@@ -399,17 +405,17 @@ TEST_F(World, ClosingDoorReopensWhenSomethingEnters)
     OperateDoor(0);
     Frames(16);
     OperateDoor(0);
-    ASSERT_EQ(doorobjlist[0].phase, ds_closing);
+    ASSERT_EQ(Phase(0), ds_closing);
     Frames(4);
     ASSERT_EQ(doorposition[0], 0xFFFF - 16 * 1024);
 
     static statetype still{0, 1, 0, nullptr, nullptr, nullptr};
     SpawnActorAt(4, 2, &still);  // an enemy walks into the doorway
     Frames(1);
-    EXPECT_EQ(doorobjlist[0].phase, ds_opening);
+    EXPECT_EQ(Phase(0), ds_opening);
     EXPECT_EQ(areaconnect[0][1], 1) << "still counted once";
     Frames(4);
-    EXPECT_EQ(doorobjlist[0].phase, ds_open);
+    EXPECT_EQ(Phase(0), ds_open);
     EXPECT_EQ(areaconnect[0][1], 1);
 }
 
@@ -431,7 +437,7 @@ TEST_F(World, TwoOpenDoorsBetweenTheSameAreasMustBothClose)
     EXPECT_EQ(areaconnect[0][1], 2);
     OperateDoor(0);
     Frames(16);
-    EXPECT_EQ(doorobjlist[0].phase, ds_closed);
+    EXPECT_EQ(Phase(0), ds_closed);
     EXPECT_EQ(areaconnect[0][1], 1);
     EXPECT_TRUE(areabyplayer[1]);
     OperateDoor(1);
@@ -490,7 +496,7 @@ TEST_F(World, LockedDoorsNeedTheirKey)
         progress.keys = c.keys;
         sounds.clear();
         OperateDoor(0);
-        EXPECT_EQ(doorobjlist[0].phase, c.opens ? ds_opening : ds_closed);
+        EXPECT_EQ(Phase(0), c.opens ? ds_opening : ds_closed);
         if (!c.opens)
             EXPECT_EQ(sounds, (std::vector<SoundCall>{{REFUSESND, false, 0, 0}}));
         else
@@ -507,7 +513,7 @@ TEST_F(World, NothingMovesAfterVictory)
     progress.victoryflag = 1;
     Frames(100);
     EXPECT_EQ(doorposition[0], position);
-    EXPECT_EQ(doorobjlist[0].phase, ds_opening);
+    EXPECT_EQ(Phase(0), ds_opening);
 }
 
 // A dormant enemy beyond a closed door is frozen until the door joins its area to the player's.
@@ -551,12 +557,12 @@ TestMap Corridor(const std::string& row)
 TEST_F(World, PushWallMovesTwoTilesThenRests)
 {
     LoadTestMap(Corridor("#0P0000#"));
-    ASSERT_EQ(progress.secretsum, 1);
+    ASSERT_EQ(+progress.secretsum, 1);
     ASSERT_EQ(tilegrid[3][2], 5);
 
     PushWall(3, 2, di_east);
     EXPECT_EQ(sounds, (std::vector<SoundCall>{{PUSHWALLSND, false, 0, 0}}));
-    EXPECT_EQ(progress.secretcount, 1);
+    EXPECT_EQ(+progress.secretcount, 1);
     EXPECT_EQ(pwallstate, 1);
     EXPECT_EQ(pwalltile, 5);
     EXPECT_EQ(tilegrid[3][2], 0x40);
@@ -632,7 +638,7 @@ TEST_F(World, PushWallRefusesAnOccupiedDestination)
     PushWall(3, 2, di_east);
     EXPECT_EQ(sounds, (std::vector<SoundCall>{{REFUSESND, false, 0, 0}}));
     EXPECT_EQ(pwallstate, 0);
-    EXPECT_EQ(progress.secretcount, 0);
+    EXPECT_EQ(+progress.secretcount, 0);
     EXPECT_EQ(tilegrid[3][2], 5);
     EXPECT_EQ(MapSpot(1, 3, 2), PUSHABLETILE);
 
@@ -640,6 +646,53 @@ TEST_F(World, PushWallRefusesAnOccupiedDestination)
     PushWall(2, 2, di_east);  // floor: nothing to push
     EXPECT_TRUE(sounds.empty());
     EXPECT_EQ(pwallstate, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Doors and push-walls on the outermost tiles never look past the map: a missing neighbour
+// is no area, no jamb, and no room to move into.
+TEST_F(World, MapEdgesAreNeverReadOutside)
+{
+    TestMap map;
+    map.Draw(0, 5, {"|00"});     // vertical door on the west edge
+    map.Draw(5, 0, {"-", "0"});  // horizontal door on the north edge
+    map.Draw(60, 9, {"00P0"}, {{'P', 7}});
+    map.Wall(63, 11, 7);
+    map.Object(60, 9, 20);
+    map.Object(62, 9, PUSHABLETILE);
+    map.Object(63, 11, PUSHABLETILE);
+    LoadTestMap(map);
+
+    ASSERT_EQ(doornum, 2);
+    EXPECT_EQ(MapSpot(0, 0, 5), 90) << "no tile west to take an area from";
+    EXPECT_EQ(MapSpot(0, 5, 0), 91) << "no tile north to take an area from";
+    EXPECT_EQ(tilegrid[0][4], 1 | 0x40);
+    EXPECT_EQ(tilegrid[0][6], 1 | 0x40);
+    EXPECT_EQ(tilegrid[4][0], 1 | 0x40);
+    EXPECT_EQ(tilegrid[6][0], 1 | 0x40);
+    OperateDoor(0);
+    OperateDoor(1);
+    Frames(16);
+    EXPECT_EQ(Phase(0), ds_open);
+    EXPECT_EQ(Phase(1), ds_open);
+    for (auto& row : areaconnect)
+        for (uint8_t n : row)
+            ASSERT_EQ(n, 0);
+
+    PushWall(63, 11, di_east);
+    EXPECT_EQ(pwallstate, 0);
+    EXPECT_EQ(tilegrid[63][11], 7);
+    EXPECT_EQ(sounds.back(), (SoundCall{REFUSESND, false, 0, 0}));
+
+    PushWall(62, 9, di_east);  // into the last column, with nothing beyond it
+    Frames(40);
+    EXPECT_EQ(pwallstate, 0);
+    EXPECT_EQ(pwallx, 63);
+    EXPECT_EQ(tilegrid[63][9], 7);
+    EXPECT_EQ(tilegrid[62][9], 0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "world_maps.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -50,7 +51,17 @@ void InstallTestMap(const TestMap& map, int slot)
     level.planes[1] = map.plane1;
     data.levels[slot] = level;
     hlv::FillPlaceholders(data);
+    // The archive keeps its level headers and plane buffers over a shut-down (a run starts it
+    // once); starting it again on new files, give them back first.
     CA_Shutdown();
+    for (maptype*& header : mapheaders) {
+        std::free(header);
+        header = nullptr;
+    }
+    for (uint16_t*& plane : mapsegs) {
+        std::free(plane);
+        plane = nullptr;
+    }
     dir->WriteDataSet(data);
     CA_Startup();
 }

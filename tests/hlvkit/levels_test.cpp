@@ -6,7 +6,13 @@
 #include <set>
 
 #include "levels/levels.h"
+#include "br_game.h"
+#include "br_main.h"
+#include "br_play.h"
+#include "br_world.h"
+#include "game/world_maps.h"
 #include "halvard.h"
+#include "pl_clock.h"
 #include "writers.h"
 #include "support/process.h"
 
@@ -34,6 +40,7 @@ const char* kLegend = R"(
   G  area 108 standing guard
   B  area 125 boss with the gold key
   !  1    43  gold key inside a wall
+  h  area 138 patrolling dog heading east
 )";
 
 // A map text whose drawing sits in the top-left corner of a 64 x 64 grid of walls.
@@ -117,7 +124,7 @@ TEST(TextMap, FaultsNameTheLineAndTheProblem) {
     const Case cases[] = {
         {"no map", "name: x\nlegend:\n  # 1 0\n", "no `map:` section"},
         {"no name", replace("name: fixture\n", ""), "no `name:` line"},
-        {"unknown cell", replace("#@.1.", "#@.1?"), "fixture.map:24: cell character '?' at (4, 1)"},
+        {"unknown cell", replace("#@.1.", "#@.1?"), "fixture.map:25: cell character '?' at (4, 1)"},
         {"short row", shortRow, "map row 1 has"},
         {"few rows", fewRows, "the map has 63 rows"},
         {"twice", replace("  k  area 44", "  K  area 44"), "legend entry 'K' is defined twice"},
@@ -242,6 +249,11 @@ TEST(CheckLevel, EachFaultGivesItsMessage) {
          "no elevator switch can be reached"},
         {"patrol facing a wall", {"#######", "#@.1R#####", "#....|..X", "#....#..#", "#########"},
          "(4, 1): the patrol faces (5, 1), which is not open floor"},
+        {"patrol walking into a wall",
+         {"#######", "#@R..#####", "#....|..X", "#....#..#", "#########"},
+         "(2, 1): the patrol stops at (4, 1), where the way on is closed; an arrow"},
+        {"dog at a door", {"#######", "#@.1.#####", "#h...|..X", "#....#..#", "#########"},
+         "(1, 2): the patrol stops at (4, 2), where the way on is closed (dogs do not open doors)"},
         {"push-wall with nowhere to go",
          {"#######", "#@.1.*#####", "#....|..X", "#....#..#", "#########"},
          "(5, 1): the push-wall cannot be pushed"},
@@ -418,6 +430,55 @@ TEST_F(ShippedLevels, ToolkitCheckReportsABrokenLevel) {
     EXPECT_EQ(r.output.find("levels: level 1"), std::string::npos) << r.output;
 }
 #endif
+
+// The game's own level set-up takes both levels: every door and push-wall counted, and each
+// push-wall, pushed by the game from where the player stands, comes to rest where the map
+// means it to: two tiles on, or one when the tile after is blocked.
+TEST_F(ShippedLevels, GameMovesEachPushWallWhereTheMapMeansIt) {
+    struct Push {
+        int slot, x, y;
+        controldir_t dir;
+        int restx, resty;
+    };
+    const Push pushes[] = {
+        {0, 7, 27, di_west, 5, 27},    // the vault: two tiles
+        {0, 52, 43, di_south, 52, 44},  // the hidden store: stops in its pocket
+        {1, 4, 35, di_west, 2, 35},
+        {1, 43, 27, di_east, 45, 27},
+        {1, 25, 18, di_west, 24, 18},  // the hidden stair
+    };
+    PL_UseVirtualClock();
+    objectspawns = defaultobjectspawns;
+    objectspawns.player = PlaceTestPlayer;
+    for (const Push& p : pushes) {
+        SCOPED_TRACE("level " + std::to_string(p.slot) + " push-wall at " + std::to_string(p.x) +
+                     ", " + std::to_string(p.y));
+        const Level& level = *data.levels[p.slot];
+        TestMap map;
+        map.plane0 = level.planes[0];
+        map.plane1 = level.planes[1];
+        LoadTestMap(map, 3);
+        int doors = 0, secrets = 0;
+        for (int i = 0; i < 4096; ++i) {
+            doors += level.planes[0][i] >= 90 && level.planes[0][i] <= 101;
+            secrets += level.planes[1][i] == hlv::kPushWallCode;
+        }
+        EXPECT_EQ(doornum, doors);
+        EXPECT_EQ(+progress.secretsum, secrets);
+
+        const uint8_t wall = tilegrid[p.x][p.y];
+        ASSERT_NE(wall, 0);
+        MoveTestPlayer(((p.x - dirs[p.dir].dx) << 16) + 0x8000, ((p.y - dirs[p.dir].dy) << 16) + 0x8000);
+        PushWall(p.x, p.y, p.dir);
+        ASSERT_NE(pwallstate, 0) << "the game refused the push";
+        frametics = 4;
+        for (int f = 0; f < 100 && pwallstate; ++f) MovePWalls();
+        EXPECT_EQ(pwallstate, 0);
+        EXPECT_EQ(tilegrid[p.restx][p.resty], wall);
+        EXPECT_EQ(tilegrid[p.x][p.y], 0) << "the push-wall's own tile is open";
+    }
+    objectspawns = defaultobjectspawns;
+}
 
 // Both push-wall behaviours occur: one wall slides two tiles, another stops after one.
 TEST_F(ShippedLevels, FirstLevelHasBothKindsOfPushWall) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/archive_fixture.h"
+#include "export.h"
 #include "readers.h"
 #include "writers.h"
 
@@ -79,6 +80,19 @@ TEST(Readers, PlanarLayoutAndPaletteMatching)
     EXPECT_EQ(hlv::MatchPalette(255, 255, 255), 15);
     EXPECT_EQ(hlv::MatchPalette(0, 0, 0xAA), 1);
     EXPECT_EQ(hlv::MatchPalette(1, 1, 0xA9), 1);
+
+    // A picture through its RGBA form comes back as the same indices and mask.
+    hlv::Image sprite(4, 2);
+    sprite.pixels = {0, 1, 15, 4, 7, 9, 200, 3};
+    sprite.opaque = {1, 1, 0, 1, 1, 1, 1, 0};
+    const hlv::Image back = hlv::FromRgba(hlv::ImageRgba(sprite), 4, 2);
+    EXPECT_EQ(back.opaque, sprite.opaque);
+    for (int i = 0; i < 8; i++) {
+        if (sprite.opaque[size_t(i)]) {
+            EXPECT_EQ(back.pixels[size_t(i)], sprite.pixels[size_t(i)]) << i;
+        }
+    }
+    EXPECT_TRUE(hlv::FromRgba(hlv::ImageRgba(hlv::Image(2, 2, 5)), 2, 2).opaque.empty());
 }
 
 TEST(Readers, ReportDamagedSpritesAndSounds)

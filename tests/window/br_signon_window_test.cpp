@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "br_main.h"
 #include "br_signon.h"
 #include "ks_vl.h"
 #include "support/process.h"
@@ -99,7 +100,7 @@ public:
         if (pipe(fds) != 0)
             return;
         pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
-                      "-nolisten", "tcp"},
+                      "-noreset", "-nolisten", "tcp"},
                      "", {}, fds[1]);
         close(fds[1]);
         std::string number;
@@ -109,7 +110,8 @@ public:
         close(fds[0]);
         if (number.empty())
             return;
-        // Wait until the server takes connections before anyone depends on it.
+        // Wait until the server takes connections before anyone depends on it (-noreset: the
+        // server must not restart, refusing connections, when this probe disconnects).
         for (int i = 0; i < 100; i++) {
             if (RunProcess({"/usr/bin/env", "DISPLAY=:" + number, "xdpyinfo"}).exitStatus == 0) {
                 display_ = ":" + number;
@@ -194,10 +196,41 @@ Image ExpectedSignon(bool joystick)
     return img;
 }
 
+std::string FindWindow(const std::string& displayEnv, int seconds)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        ProcessResult r = RunProcess({"/usr/bin/env", displayEnv, "xdotool", "search", "--name",
+                                      "^Halvard$"});
+        if (r.exitStatus == 0 && !r.output.empty())
+            return r.output.substr(0, r.output.find('\n'));
+        SleepMs(50);
+    }
+    return "";
+}
+
+bool Screenshot(const std::string& displayEnv, const std::string& window, const std::string& path,
+                Image& img)
+{
+    RunProcess({"/usr/bin/env", displayEnv, "import", "-window", window, "-depth", "8",
+                "ppm:" + path});
+    return ReadPpm(path, img);
+}
+
+bool SkipReason(std::string* reason)
+{
+    if (!InPath("Xvfb")) {
+        *reason = "Xvfb is not installed (package xvfb), so no X display can be made";
+        return true;
+    }
+    return false;
+}
+
 TEST(SignonWindow, ProgramShowsTheSignonScreen)
 {
-    if (!InPath("Xvfb"))
-        GTEST_SKIP() << "Xvfb is not installed (package xvfb), so no X display can be made";
+    std::string reason;
+    if (SkipReason(&reason))
+        GTEST_SKIP() << reason;
     for (const char* tool : {"xdpyinfo", "xdotool", "import"})
         ASSERT_TRUE(InPath(tool)) << tool << " is missing (scripts/install-deps installs it)";
 
@@ -222,15 +255,8 @@ TEST(SignonWindow, ProgramShowsTheSignonScreen)
                        dir.file("output.txt"));
     ASSERT_GT(game, 0);
 
-    std::string window;
-    for (int i = 0; i < 200 && window.empty(); i++) {
-        ProcessResult r = RunProcess({"/usr/bin/env", displayEnv, "xdotool", "search", "--name",
-                                      "^Halvard$"});
-        if (r.exitStatus == 0 && !r.output.empty())
-            window = r.output.substr(0, r.output.find('\n'));
-        else
-            SleepMs(50);
-    }
+    // Generous limits: a loaded machine or a sanitizer build starts slowly.
+    const std::string window = FindWindow(displayEnv, 30);
     if (window.empty()) {
         Reap(game, 0);
         FAIL() << "no window titled Halvard appeared; the program printed:\n"
@@ -242,11 +268,11 @@ TEST(SignonWindow, ProgramShowsTheSignonScreen)
     const std::string shotPath = dir.file("shot.ppm");
     Image shot;
     bool matched = false;
-    for (int attempt = 0; attempt < 50 && !matched; attempt++) {
-        RunProcess({"/usr/bin/env", displayEnv, "import", "-window", window, "-depth", "8",
-                    "ppm:" + shotPath});
-        matched = ReadPpm(shotPath, shot) && shot.width == expected.width &&
-                  shot.height == expected.height && shot.rgb == expected.rgb;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!matched && std::chrono::steady_clock::now() < until) {
+        matched = Screenshot(displayEnv, window, shotPath, shot) &&
+                  shot.width == expected.width && shot.height == expected.height &&
+                  shot.rgb == expected.rgb;
         if (!matched)
             SleepMs(100);
     }
@@ -266,8 +292,80 @@ TEST(SignonWindow, ProgramShowsTheSignonScreen)
                     first = i / 3;
         FAIL() << "screenshot " << shot.width << "x" << shot.height << " differs from the sign-on"
                << " screen in " << wrong << " pixels (first at x " << first % 640 << ", y "
-               << first / 640 << "); see " << keep << "{expected,actual}.ppm";
+               << first / 640 << "); see " << keep << "{expected,actual}.ppm; the program printed:\n"
+               << ReadFileText(dir.file("output.txt"));
     }
+}
+
+// Fades change only the physical palette; on a true-colour X display SDL emulates the 8-bit
+// mode, and what is shown must still follow the palette.
+TEST(PaletteWindow, FadesChangeTheShownColours)
+{
+    std::string reason;
+    if (SkipReason(&reason))
+        GTEST_SKIP() << reason;
+    XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start a display that takes connections";
+    const std::string displayEnv = "DISPLAY=" + x.display();
+
+    int toParent[2], toChild[2];
+    ASSERT_EQ(pipe(toParent), 0);
+    ASSERT_EQ(pipe(toChild), 0);
+    std::fflush(stdout);
+    pid_t child = fork();
+    if (child == 0) {
+        setenv("DISPLAY", x.display().c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        if (SDL_Init(SDL_INIT_VIDEO) != 0)
+            _exit(2);
+        screenWidth = 320;
+        screenHeight = 200;
+        fullscreen = false;
+        VL_SetVGAPlaneMode();
+        for (int i = 0; i < 16; i++)
+            VL_Bar(i * 20, 0, 20, 200, 1 + i * 16);
+        VH_UpdateScreen();
+        auto handOver = [&](char stage) {
+            char ack;
+            if (write(toParent[1], &stage, 1) != 1 || read(toChild[0], &ack, 1) != 1)
+                _exit(3);
+        };
+        handOver('a');
+        MenuFadeOut();
+        handOver('b');
+        VL_FadeIn(0, 255, gamepal, 10);
+        handOver('c');
+        _exit(0);
+    }
+    close(toParent[1]);
+    close(toChild[0]);
+
+    const std::string window = FindWindow(displayEnv, 30);
+    ASSERT_FALSE(window.empty());
+    TempDir dir("palette-window");
+    auto expectBars = [&](char stage, bool faded) {
+        char got = 0;
+        ASSERT_EQ(read(toParent[0], &got, 1), 1);
+        ASSERT_EQ(got, stage);
+        Image shot;
+        ASSERT_TRUE(Screenshot(displayEnv, window, dir.file("shot.ppm"), shot));
+        ASSERT_EQ(shot.width, 320);
+        for (int i = 0; i < 16; i++) {
+            const SDL_Color want = faded ? SDL_Color{0, 0, 206, 0} : gamepal[1 + i * 16];
+            const uint8_t* p = &shot.rgb[(100 * 320 + i * 20 + 10) * 3];
+            EXPECT_EQ(int(p[0]), want.r) << "stage " << stage << " bar " << i;
+            EXPECT_EQ(int(p[1]), want.g) << "stage " << stage << " bar " << i;
+            EXPECT_EQ(int(p[2]), want.b) << "stage " << stage << " bar " << i;
+        }
+        const char ack = 'k';
+        ASSERT_EQ(write(toChild[1], &ack, 1), 1);
+    };
+    expectBars('a', false);
+    expectBars('b', true);
+    expectBars('c', false);
+    close(toParent[0]);
+    close(toChild[1]);
+    EXPECT_TRUE(Reap(child, 5000));
 }
 
 }  // namespace

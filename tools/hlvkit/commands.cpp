@@ -110,9 +110,14 @@ int ListPageFile(const std::string& path)
     PageFile pf;
     Problems problems;
     const bool ok = ParsePageFile(file, &pf, &problems);
-    std::printf("%s: %d pages: walls 0..%d, sprites %d..%d, sounds %d..%d, directory %d\n",
-                BaseName(path).c_str(), pf.pageCount, pf.firstSprite - 1, pf.firstSprite,
-                pf.firstSound - 1, pf.firstSound, pf.pageCount - 2, pf.pageCount - 1);
+    auto range = [](int first, int end) {
+        return first < end ? std::to_string(first) + ".." + std::to_string(end - 1)
+                           : std::string("none");
+    };
+    std::printf("%s: %d pages: walls %s, sprites %s, sounds %s, directory %d\n",
+                BaseName(path).c_str(), pf.pageCount, range(0, pf.firstSprite).c_str(),
+                range(pf.firstSprite, pf.firstSound).c_str(),
+                range(pf.firstSound, pf.pageCount - 1).c_str(), pf.pageCount - 1);
     std::printf("%6s  %-9s %9s %7s\n", "page", "kind", "offset", "bytes");
     double content = 0;
     for (int p = 0; p < int(pf.pages.size()); p++) {
@@ -140,7 +145,7 @@ int ListMaps(const std::string& dir)
     std::printf("maphead.hlv + gamemaps.hlv: run-length tag 0x%04X\n", mf.rlewTag);
     std::printf("%5s  %-16s %8s %8s %8s  %s\n", "slot", "name", "plane 0", "plane 1", "plane 2",
                 "ratio");
-    double expanded = 0, stored = 0;
+    double expanded = 0;
     for (int s = 0; s < kMapSlots; s++) {
         const MapFiles::Slot& slot = mf.slots[s];
         if (!slot.present)
@@ -151,7 +156,6 @@ int ListMaps(const std::string& dir)
         std::printf("%5d  %-16s %8u %8u %8u  %.2f\n", s, slot.name.c_str(), slot.planeLength[0],
                     slot.planeLength[1], slot.planeLength[2], Ratio(3 * 8192.0, levelStored));
         expanded += 3 * 8192.0;
-        stored += levelStored;
     }
     std::printf("planes %.0f bytes, stored %zu bytes: ratio %.2f\n", expanded,
                 head.size() + maps.size(), Ratio(expanded, double(head.size() + maps.size())));

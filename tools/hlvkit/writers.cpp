@@ -99,6 +99,21 @@ uint8_t MatchPalette(uint8_t red, uint8_t green, uint8_t blue)
     return uint8_t(best);
 }
 
+Image FromRgba(const std::vector<uint8_t>& rgba, int width, int height)
+{
+    Image image(width, height);
+    std::vector<uint8_t> mask(image.pixels.size());
+    bool anyTransparent = false;
+    for (size_t i = 0; i < image.pixels.size() && 4 * i + 3 < rgba.size(); i++) {
+        image.pixels[i] = MatchPalette(rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2]);
+        mask[i] = rgba[4 * i + 3] >= 128;
+        anyTransparent |= !mask[i];
+    }
+    if (anyTransparent)
+        image.opaque = std::move(mask);
+    return image;
+}
+
 Bytes ToPlanar(const Image& image)
 {
     const int quarter = image.width / 4;

@@ -21,6 +21,9 @@ extern const std::array<const char*, 8> kDataSetFiles;
 
 // Nearest colour of the game palette to an 8-bit RGB colour (ties go to the lower index).
 uint8_t MatchPalette(uint8_t red, uint8_t green, uint8_t blue);
+// An RGBA picture (4 bytes per pixel, row-major) in game-palette indices; pixels with alpha
+// below 128 are left out of the opaque mask (the mask stays empty when every pixel is opaque).
+Image FromRgba(const std::vector<uint8_t>& rgba, int width, int height);
 // Row-major to the planar layout (plane p holds the pixels x = 4k + p); width % 4 must be 0.
 Bytes ToPlanar(const Image& image);
 Image FromPlanar(const uint8_t* planar, int width, int height);

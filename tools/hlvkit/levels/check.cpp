@@ -44,6 +44,7 @@ enum class Obj : uint8_t { nothing, unused, player, statik, pushwall, victory, a
 
 struct ObjectInfo {
     Obj kind = Obj::nothing;
+    bool dog = false;
     int dir = 0;        // map direction 0 east, 1 north, 2 west, 3 south (player: its own order)
     bool patrol = false;
     int minSkill = 0;
@@ -67,26 +68,27 @@ ObjectInfo Classify(uint16_t c) {
     };
     auto soldier = [](int code, int minSkill) -> ObjectInfo {
         for (const Group& g : kGroups)
-            if (code >= g.first && code < g.first + 4) return {g.kind, code - g.first, g.patrol, minSkill};
-        return {Obj::unused, 0, false, 0};
+            if (code >= g.first && code < g.first + 4)
+                return {g.kind, code >= 134 && code <= 141, code - g.first, g.patrol, minSkill};
+        return {};
     };
     if (c == 0) return {};
-    if (c >= 19 && c <= 22) return {Obj::player, c - 19, false, 0};
-    if (c >= kFirstStaticCode && c <= kRelicCode) return {Obj::statik, 0, false, 0};
-    if (c >= kFirstArrowCode && c <= kFirstArrowCode + 7) return {Obj::arrow, c - kFirstArrowCode, false, 0};
-    if (c == kPushWallCode) return {Obj::pushwall, 0, false, 0};
-    if (c == kVictoryTileCode) return {Obj::victory, 0, false, 0};
-    if (c == 106) return {Obj::spectre, 0, false, 0};
-    if (c == 107) return {Obj::boss, 0, false, 0};
-    if (c == 124) return {Obj::deadGuard, 0, false, 0};
-    if (c == 125 || c == 142 || c == 143 || c == 161) return {Obj::keyBoss, 0, false, 0};
+    if (c >= 19 && c <= 22) return {Obj::player, false, c - 19, false, 0};
+    if (c >= kFirstStaticCode && c <= kRelicCode) return {Obj::statik, false, 0, false, 0};
+    if (c >= kFirstArrowCode && c <= kFirstArrowCode + 7) return {Obj::arrow, false, c - kFirstArrowCode, false, 0};
+    if (c == kPushWallCode) return {Obj::pushwall, false, 0, false, 0};
+    if (c == kVictoryTileCode) return {Obj::victory, false, 0, false, 0};
+    if (c == 106) return {Obj::spectre, false, 0, false, 0};
+    if (c == 107) return {Obj::boss, false, 0, false, 0};
+    if (c == 124) return {Obj::deadGuard, false, 0, false, 0};
+    if (c == 125 || c == 142 || c == 143 || c == 161) return {Obj::keyBoss, false, 0, false, 0};
     if (c >= 108 && c <= 141) return soldier(c, 0);
     if ((c >= 144 && c <= 159) || (c >= 162 && c <= 177)) return soldier(c - 36, 2);
     if ((c >= 180 && c <= 195) || (c >= 198 && c <= 213)) return soldier(c - 72, 3);
     if (c >= 216 && c <= 223) return soldier(c, 0);
     if (c >= 234 && c <= 241) return soldier(c - 18, 2);
     if (c >= 252 && c <= 259) return soldier(c - 36, 3);
-    return {Obj::unused, 0, false, 0};
+    return {Obj::unused, false, 0, false, 0};
 }
 
 bool IsWall(uint16_t c) { return c >= 1 && c <= 63; }
@@ -122,6 +124,8 @@ private:
 };
 
 const int kStep[4][2] = {{1, 0}, {0, -1}, {-1, 0}, {0, 1}};  // east, north, west, south
+// Steps of the eight walking directions: east, north-east, north, ... south-east.
+const int kWalk[8][2] = {{1, 0}, {1, -1}, {0, -1}, {-1, -1}, {-1, 0}, {-1, 1}, {0, 1}, {1, 1}};
 
 struct World {
     std::array<uint16_t, kCells> p0{};
@@ -148,6 +152,34 @@ bool FreeForWall(const World& w, int x, int y) {
     if (!Inside(x, y)) return false;
     int i = y * kMapSize + x;
     return IsFloor(w.p0[i]) && !w.solidStatic[i] && !w.occupied[i];
+}
+
+// Follows a patrol along the arrows from the tile it claims at the start. Returns -1 when it
+// comes round to a tile and heading it had before (it walks for ever), otherwise the tile
+// where it stops because the way on is closed: walls, solid objects, and for dogs (which
+// never open doors) doors too.
+int PatrolStop(const World& w, int start, int mapDir, bool dog) {
+    auto open = [&](int x, int y, bool doorsBlock) {
+        if (!Inside(x, y)) return false;
+        int i = y * kMapSize + x;
+        if (IsDoor(w.p0[i])) return !doorsBlock;
+        return IsFloor(w.p0[i]) && !w.solidStatic[i];
+    };
+    int heading = 2 * mapDir;
+    int x = start % kMapSize + kWalk[heading][0], y = start / kMapSize + kWalk[heading][1];
+    std::vector<uint8_t> seen(kCells, 0);  // one bit per heading
+    for (;;) {
+        int i = y * kMapSize + x;
+        uint16_t o = w.p1[i];
+        if (o >= kFirstArrowCode && o < kFirstArrowCode + 8) heading = o - kFirstArrowCode;
+        if (seen[i] >> heading & 1) return -1;
+        seen[i] |= uint8_t(1 << heading);
+        int nx = x + kWalk[heading][0], ny = y + kWalk[heading][1];
+        if (heading % 2 == 0 ? !open(nx, ny, dog) : !open(nx, ny, true) || !open(nx, y, true) || !open(x, ny, true))
+            return i;  // a diagonal step is stopped by any door, open or not, and by corners
+        x = nx;
+        y = ny;
+    }
 }
 
 std::vector<bool> Reach(const World& w, int start, unsigned keys) {
@@ -295,8 +327,15 @@ std::vector<std::string> CheckLevel(const Level& level) {
         ObjectInfo info = Classify(w.p1[i]);
         if (info.kind != Obj::enemy || !info.patrol || !IsFloor(w.p0[i])) continue;
         int x = i % kMapSize + kStep[info.dir][0], y = i / kMapSize + kStep[info.dir][1];
-        if (!Inside(x, y) || !IsFloor(w.p0[y * kMapSize + x]) || w.solidStatic[y * kMapSize + x])
+        if (!Inside(x, y) || !IsFloor(w.p0[y * kMapSize + x]) || w.solidStatic[y * kMapSize + x]) {
             report.add("patrol", At(i % kMapSize, i / kMapSize) + ": the patrol faces " + At(x, y) + ", which is not open floor");
+            continue;
+        }
+        int stop = PatrolStop(w, i, info.dir, info.dog);
+        if (stop >= 0)
+            report.add("patrol", At(i % kMapSize, i / kMapSize) + ": the patrol stops at " +
+                                     At(stop % kMapSize, stop / kMapSize) + ", where the way on is closed" +
+                                     (info.dog ? " (dogs do not open doors)" : "") + "; an arrow there would turn it");
     }
 
     // The play-through.

@@ -311,22 +311,53 @@ Buf MakeThud(double hz, double tau, double length, uint32_t seed) {
     return out;
 }
 
+// Stone rooms: a little reverberation (three feedback combs and an all-pass) mixed under the
+// dry sound, over `tail` extra seconds.
+Buf Room(Buf dry, double mix, double tail) {
+    dry.resize(dry.size() + Samples(tail), 0.0);
+    Buf wet(dry.size(), 0.0);
+    const double delays[3] = {0.0297, 0.0371, 0.0411};
+    for (double d : delays) {
+        int n = Samples(d);
+        double feedback = std::pow(0.001, d / std::max(0.05, tail));  // -60 dB over the tail
+        Buf line(dry.size(), 0.0);
+        for (size_t i = 0; i < dry.size(); ++i) {
+            double back = i >= size_t(n) ? line[i - n] : 0.0;
+            line[i] = dry[i] + feedback * back;
+            wet[i] += back / 3;
+        }
+    }
+    int n = Samples(0.005);
+    Buf out(dry.size(), 0.0);
+    for (size_t i = 0; i < dry.size(); ++i) {
+        double delayed = i >= size_t(n) ? wet[i - n] : 0.0, prior = i >= size_t(n) ? out[i - n] : 0.0;
+        double diffused = -0.5 * wet[i] + delayed + 0.5 * prior;
+        out[i] = diffused;
+    }
+    for (size_t i = 0; i < dry.size(); ++i) out[i] = dry[i] + mix * out[i];
+    return out;
+}
+
 // ---- Finishing ---------------------------------------------------------------------------
 
 std::vector<uint8_t> Finish(Buf b, double peak) {
     HighPass(b, 25);  // no DC: silence sits at 128
-    int n = int(b.size());
-    int fadeIn = std::min(n / 2, 4), fadeOut = std::min(n / 2, Samples(0.012));
-    for (int i = 0; i < n; ++i) {
-        if (i < fadeIn) b[i] *= 0.5 - 0.5 * std::cos(kPi * i / fadeIn);
-        if (i >= n - fadeOut) b[i] *= 0.5 - 0.5 * std::cos(kPi * (n - 1 - i) / fadeOut);
-    }
     double top = 0;
     for (double x : b) top = std::max(top, std::abs(x));
     double gain = top > 0 ? peak / top : 0;
+    // A tail below half a step would only be stored as silence.
+    size_t end = b.size();
+    while (end > 1 && std::abs(b[end - 1] * gain) * 127 < 0.5) --end;
+    b.resize(end);
+    int n = int(b.size());
+    int fadeIn = std::min(n / 2, 4), fadeOut = std::min(n / 2, Samples(0.012));
     std::vector<uint8_t> out(n);
-    for (int i = 0; i < n; ++i)
-        out[i] = uint8_t(std::clamp(std::lround(128 + 127 * b[i] * gain), 1L, 255L));
+    for (int i = 0; i < n; ++i) {
+        double edge = 1;
+        if (i < fadeIn) edge = 0.5 - 0.5 * std::cos(kPi * i / fadeIn);
+        if (i >= n - fadeOut) edge = std::min(edge, 0.5 - 0.5 * std::cos(kPi * (n - 1 - i) / fadeOut));
+        out[i] = uint8_t(std::clamp(std::lround(128 + 127 * b[i] * gain * edge), 1L, 255L));
+    }
     return out;
 }
 
@@ -412,6 +443,7 @@ struct Effect {
     const char* name;
     Make make;
     double peak;  // loudness relative to full scale
+    double room;  // reverberation mixed in (0: dry; shots stay dry to stay short)
 };
 
 Buf GuardAlert() { return Shout(0.34, 175, A, E, 101); }
@@ -535,45 +567,45 @@ Buf ChainGunPickup() {
 // Entry i of the directory. Entries the game's digitized map does not use (1, 14, 19..21,
 // 29..37) hold the remaining voices and item sounds, ready for a map that wants them.
 constexpr std::array<Effect, kDigiSoundCount> kEffects = {{
-    {"guard alert", &GuardAlert, 0.85},       // 0
-    {"dog barks", &DogBarks, 0.85},           // 1
-    {"door closes", &DoorClose, 0.8},         // 2
-    {"door opens", &DoorOpen, 0.7},           // 3
-    {"machine gun", &MachineGun, 0.95},       // 4
-    {"pistol", &Pistol, 0.95},                // 5
-    {"chain gun", &ChainGun, 0.95},           // 6
-    {"SS alert", &SSAlert, 0.85},             // 7
-    {"heavy impact", &Impact, 0.85},          // 8
-    {"SS gunshot", &SSShot, 0.9},             // 9
-    {"guard death cry 1", &GuardDeath1, 0.85},  // 10
-    {"guard death cry 2", &GuardDeath2, 0.85},  // 11
-    {"metal clank", &Clank, 0.75},            // 12
-    {"push-wall grind", &PushWall, 0.8},      // 13
-    {"dog death yelp", &DogDeath, 0.8},       // 14
-    {"mutant death", &MutantDeath, 0.85},     // 15
-    {"SS death cry", &SSDeath, 0.85},         // 16
-    {"enemy gunshot", &EnemyShot, 0.9},       // 17
-    {"deep groan", &DeepGroan, 0.85},         // 18
-    {"key jingle", &KeyJingle, 0.7},          // 19
-    {"ammunition clack", &AmmoClack, 0.75},   // 20
-    {"treasure chime", &TreasureChime, 0.7},  // 21
-    {"lift switch", &LiftSwitch, 0.8},        // 22
-    {"guard death cry 3", &GuardDeath3, 0.85},  // 23
-    {"guard death cry 4", &GuardDeath4, 0.85},  // 24
-    {"startled yelp", &Yelp, 0.85},           // 25
-    {"guard death cry 5", &GuardDeath5, 0.85},  // 26
-    {"guard death cry 6", &GuardDeath6, 0.85},  // 27
-    {"guard death cry 7", &GuardDeath7, 0.85},  // 28
-    {"health chime", &HealthChime, 0.7},      // 29
-    {"weapon pickup", &WeaponPickup, 0.75},   // 30
-    {"officer alert", &OfficerAlert, 0.85},   // 31
-    {"mutant growl", &MutantGrowl, 0.8},      // 32
-    {"officer death cry", &OfficerDeath, 0.85},  // 33
-    {"dog snarl", &Snarl, 0.8},               // 34
-    {"boss alert", &BossAlert, 0.9},          // 35
-    {"boss death cry", &BossDeath, 0.9},      // 36
-    {"spectre wail", &SpectreWail, 0.75},     // 37
-    {"chain gun pickup", &ChainGunPickup, 0.8},  // 38
+    {"guard alert", &GuardAlert, 0.85, 0.2},            // 0
+    {"dog barks", &DogBarks, 0.85, 0.2},                // 1
+    {"door closes", &DoorClose, 0.8, 0.12},             // 2
+    {"door opens", &DoorOpen, 0.7, 0.12},               // 3
+    {"machine gun", &MachineGun, 0.95, 0},              // 4
+    {"pistol", &Pistol, 0.95, 0},                       // 5
+    {"chain gun", &ChainGun, 0.95, 0},                  // 6
+    {"SS alert", &SSAlert, 0.85, 0.2},                  // 7
+    {"heavy impact", &Impact, 0.85, 0.12},              // 8
+    {"SS gunshot", &SSShot, 0.9, 0},                    // 9
+    {"guard death cry 1", &GuardDeath1, 0.85, 0.2},     // 10
+    {"guard death cry 2", &GuardDeath2, 0.85, 0.2},     // 11
+    {"metal clank", &Clank, 0.75, 0.12},                // 12
+    {"push-wall grind", &PushWall, 0.8, 0.12},          // 13
+    {"dog death yelp", &DogDeath, 0.8, 0.2},            // 14
+    {"mutant death", &MutantDeath, 0.85, 0.2},          // 15
+    {"SS death cry", &SSDeath, 0.85, 0.2},              // 16
+    {"enemy gunshot", &EnemyShot, 0.9, 0},              // 17
+    {"deep groan", &DeepGroan, 0.85, 0.2},              // 18
+    {"key jingle", &KeyJingle, 0.7, 0.08},              // 19
+    {"ammunition clack", &AmmoClack, 0.75, 0.08},       // 20
+    {"treasure chime", &TreasureChime, 0.7, 0.08},      // 21
+    {"lift switch", &LiftSwitch, 0.8, 0.12},            // 22
+    {"guard death cry 3", &GuardDeath3, 0.85, 0.2},     // 23
+    {"guard death cry 4", &GuardDeath4, 0.85, 0.2},     // 24
+    {"startled yelp", &Yelp, 0.85, 0.2},                // 25
+    {"guard death cry 5", &GuardDeath5, 0.85, 0.2},     // 26
+    {"guard death cry 6", &GuardDeath6, 0.85, 0.2},     // 27
+    {"guard death cry 7", &GuardDeath7, 0.85, 0.2},     // 28
+    {"health chime", &HealthChime, 0.7, 0.08},          // 29
+    {"weapon pickup", &WeaponPickup, 0.75, 0.08},       // 30
+    {"officer alert", &OfficerAlert, 0.85, 0.2},        // 31
+    {"mutant growl", &MutantGrowl, 0.8, 0.2},           // 32
+    {"officer death cry", &OfficerDeath, 0.85, 0.2},    // 33
+    {"dog snarl", &Snarl, 0.8, 0.2},                    // 34
+    {"boss alert", &BossAlert, 0.9, 0.2},               // 35
+    {"boss death cry", &BossDeath, 0.9, 0.2},           // 36
+    {"spectre wail", &SpectreWail, 0.75, 0.2},          // 37
+    {"chain gun pickup", &ChainGunPickup, 0.8, 0.08},   // 38
 }};
 
 }  // namespace
@@ -585,7 +617,10 @@ std::string DigiSoundName(int index) {
 
 std::vector<uint8_t> SynthesizeDigiSound(int index) {
     if (index < 0 || index >= kDigiSoundCount) return {};
-    return Finish(kEffects[index].make(), kEffects[index].peak);
+    const Effect& e = kEffects[index];
+    Buf b = e.make();
+    if (e.room > 0) b = Room(std::move(b), e.room, 0.25);
+    return Finish(std::move(b), e.peak);
 }
 
 void AddDigiSounds(DataSet& data, const std::string&) {
