@@ -593,15 +593,15 @@ TEST(Archives, StartupOpensMapsThenGraphicsThenAudio)
         {{"audiot.hlv"}, "Can't open audiot.hlv!"},
     };
     const hlv::DataSet data = SmallDataSet();
-    for (const auto& [missing, message] : cases) {
+    for (const auto& c : cases) {
         ProcessResult r = RunReader([&] {
             ArchiveDir d("ca-order");
             d.WriteDataSet(data);
-            for (const char* f : missing)
+            for (const char* f : c.first)
                 std::remove(f);
             CA_Startup();
         });
-        EXPECT_TRUE(RejectedWith(r, message));
+        EXPECT_TRUE(RejectedWith(r, c.second));
     }
 }
 
