@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "br_agent.h"
 #include "br_game.h"
 #include "br_main.h"
 #include "br_play.h"
@@ -42,9 +43,9 @@ namespace {
 // module; until the module exists it does nothing (or gives the value the module starts
 // with), and then its body becomes the real call.
 
-void CallGetBonus(statobj_t*) {}      // GetBonus: the player module's item pickup
-void CallRedrawStatusInView() {}      // RedrawStatusInView: the status bar over a full view
-int BorderColour() { return 127; }    // bordercolor, which starts at 127
+void CallGetBonus(statobj_t* stat) { GetBonus(stat); }
+void CallRedrawStatusInView() { RedrawStatusInView(); }
+int BorderColour() { return bordercolor; }
 
 void DrawFrameCounter()
 {

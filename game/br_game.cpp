@@ -2,10 +2,16 @@
 
 #include <cstring>
 
+#include "br_agent.h"
+#include "br_draw.h"
 #include "br_main.h"
 #include "br_play.h"
 #include "br_world.h"
+#include "ks_in.h"
+#include "ks_sd.h"
 #include "ks_us.h"
+#include "ks_vh.h"
+#include "ks_vl.h"
 
 uint8_t tilegrid[MAPSIZE][MAPSIZE];
 uintptr_t tileowner[MAPSIZE][MAPSIZE];
@@ -18,14 +24,13 @@ bool recordingdemo = false;
 // Spawn operations of modules that have not landed yet: each does nothing.
 
 namespace {
-void SpawnPlayerNotBuilt(int, int, int) {}
 void SpawnStandNotBuilt(enemy_t, int, int, int) {}
 void SpawnPatrolNotBuilt(enemy_t, int, int, int) {}
 void SpawnAtTileNotBuilt(int, int) {}
 }  // namespace
 
 const objectspawns_t defaultobjectspawns = {
-    SpawnPlayerNotBuilt,  // SpawnPlayer
+    SpawnPlayer,
     SpawnStandNotBuilt,   // SpawnStand
     SpawnPatrolNotBuilt,  // SpawnPatrol
     SpawnAtTileNotBuilt,  // SpawnDeadGuard
@@ -256,4 +261,189 @@ void BuildLevel()
     }
 
     CA_LoadAllSounds();
+}
+
+// ---------------------------------------------------------------------------------------
+// The play screen around the 3D view
+
+int32_t bordercolor = 127;
+
+namespace {
+
+int Scale() { return static_cast<int>(scaleFactor); }
+int ScreenW() { return static_cast<int>(screenWidth); }
+int ScreenH() { return static_cast<int>(screenHeight); }
+int BarMargin() { return (ScreenW() - 320 * Scale()) / 2; }
+
+void Fill(int x, int y, int w, int h, int colour)
+{
+    VL_BarScaledCoord(x, y, w, h, colour);
+}
+
+// The lines round the view: dark at top and left, lighter at bottom and right.
+void DrawViewLines(int x0, int y0)
+{
+    const int s = Scale(), vw = viewPixWidth, vh = viewPixHeight, k = bordercolor;
+    if (x0 != 0) {
+        Fill(x0 - s, y0 - s, vw + s, s, 0);
+        Fill(x0, y0 + vh, vw + s, s, k - 2);
+        Fill(x0 - s, y0 - s, s, vh + s, 0);
+        Fill(x0 + vw, y0 - s, s, vh + 2 * s, k - 2);
+        Fill(x0 - s, y0 + vh, s, s, k - 3);
+    } else {
+        Fill(0, y0 + vh, vw, s, k - 2);
+    }
+}
+
+void DrawStatusFields()
+{
+    DrawFace();
+    DrawHealth();
+    DrawLives();
+    DrawLevel();
+    DrawAmmo();
+    DrawKeys();
+    DrawWeapon();
+    DrawScore();
+}
+
+}  // namespace
+
+void DrawPlayFrame()
+{
+    const int s = Scale();
+    if (grsegs[GR_STATUSBAR])  // absent while the data set has no pictures yet
+        VWB_DrawPicScaledCoord(BarMargin(), ScreenH() - 40 * s, GR_STATUSBAR);
+    DrawViewBorder();
+    DrawStatusFields();
+}
+
+void DrawViewBorder()
+{
+    const int s = Scale(), sw = ScreenW(), sh = ScreenH(), k = bordercolor;
+    const int b = BarMargin();
+    if (k != 127) {
+        DrawStatusFrame(k);
+    } else {
+        Fill(0, sh - 40 * s, b + 8 * s, 40 * s, k);
+        Fill(sw - b - 8 * s, sh - 40 * s, b + 8 * s, 40 * s, k);
+    }
+    if (viewPixHeight == sh)
+        return;
+    Fill(0, 0, sw, sh - 40 * s, k);
+    const int x0 = sw / 2 - viewPixWidth / 2;
+    const int y0 = (sh - 40 * s - viewPixHeight) / 2;
+    Fill(x0, y0, viewPixWidth, viewPixHeight, 0);
+    DrawViewLines(x0, y0);
+}
+
+void DrawStatusFrame(int k)
+{
+    const int s = Scale(), sw = ScreenW(), sh = ScreenH(), b = BarMargin();
+    Fill(0, 0, sw, sh - 37 * s, k);
+    Fill(0, sh - 37 * s, b + 8 * s, 36 * s, k);
+    Fill(0, sh - 2 * s, sw, 2 * s, k);
+    Fill(sw - b - 8 * s, sh - 37 * s, b + 8 * s, 36 * s, k);
+    Fill(b + 9 * s, sh - 3 * s, 97 * s, s, k - 1);
+    Fill(b + 106 * s, sh - 3 * s, 161 * s, s, k - 2);
+    Fill(b + 267 * s, sh - 3 * s, 44 * s, s, k - 3);
+    Fill(sw - b - 9 * s, sh - 36 * s, s, 20 * s, k - 2);
+    Fill(sw - b - 9 * s, sh - 16 * s, s, 14 * s, k - 3);
+}
+
+void RefreshViewSides()
+{
+    if (viewSizeStep == 21)
+        return;
+    const int s = Scale(), sw = ScreenW(), k = bordercolor;
+    const int h = ScreenH() - 40 * s;
+    const int vw = viewPixWidth, vh = viewPixHeight;
+    const int x0 = sw / 2 - vw / 2;
+    const int y0 = (h - vh) / 2;
+    if (x0 != 0) {
+        Fill(0, 0, x0 - s, h, k);
+        Fill(x0 + vw + s, 0, x0 - 2 * s, h, k);
+    }
+    if (y0 != 0) {
+        Fill(0, 0, sw, y0 - s, k);
+        Fill(0, y0 + vh + s, sw, y0 - s, k);
+    }
+    DrawViewLines(x0, y0);
+}
+
+void RedrawStatusInView()
+{
+    if (!grsegs[GR_STATUSBAR])
+        return;
+    const int s = Scale();
+    const int w = pictable[GR_STATUSBAR - GR_MENU_BACKDROP].width;
+    const int h = pictable[GR_STATUSBAR - GR_MENU_BACKDROP].height;
+    VL_MemToScreenScaledCoord(grsegs[GR_STATUSBAR], w, h, 9, 4, BarMargin() + 9 * s,
+                              ScreenH() - (h - 4) * s, w - 18, h - 7);
+    inlevel = false;
+    DrawStatusFields();
+    inlevel = true;
+}
+
+// ---------------------------------------------------------------------------------------
+// The game loop
+
+void RunGame()
+{
+    for (;;) {
+        SD_StopDigitized();
+        SETFONTCOLOR(0, 15);
+        VW_FadeOut();
+        DrawPlayFrame();
+
+        if (!resumingsave)
+            progress.points = progress.startscore;
+        DrawScore();
+        newgamerequested = false;
+        if (!resumingsave)
+            BuildLevel();
+        if (progress.levelnum == 20) {
+            progress.keys |= 1;
+            DrawKeys();
+        }
+        inlevel = true;
+        if (resumingsave) {
+            ResumeLevelMusic(lastsongpos);
+            resumingsave = false;
+        } else {
+            BeginLevelMusic();
+        }
+        fizzlenext = true;
+        DrawLevel();
+
+        for (;;) {
+            RunPlayLoop();
+            if (!relictaken)
+                break;
+            SD_StopSound();
+            SD_PlaySound(79);
+            if (digiDevice != DIGI_OFF)
+                Delay(150);
+            else
+                SD_WaitSoundDone();
+            SD_StopDigitized();
+            progress.startscore = progress.points;
+            progress.levelnum = 20;
+            BuildLevel();
+            BeginLevelMusic();
+            playeractor->posx = relicx;
+            playeractor->posy = relicy;
+            playeractor->facing = static_cast<int16_t>(relicangle);
+            relictaken = false;
+            Thrust(0, 0);
+        }
+
+        EndLevelMusic();
+        inlevel = false;
+
+        // The level transitions come later: for now a game ends with its first level, except
+        // for a restart asked for from the play loop.
+        if (!newgamerequested && !resumingsave)
+            return;
+    }
 }

@@ -66,3 +66,16 @@ extern const uint8_t rightattntable[15][30];
 void ComputeStereoPosition(int32_t x, int32_t y);
 void PlaySoundAt(int sound, int32_t x, int32_t y);
 void RefreshSoundPositions();
+
+// ---------------------------------------------------------------------------------------
+// The game loop and the play screen around the 3D view
+
+extern int32_t bordercolor;  // colour of the border round the view; 127 at start
+
+// Runs the game from the level in progress; returns when the game has ended.
+void RunGame();
+void DrawPlayFrame();
+void DrawViewBorder();
+void DrawStatusFrame(int colour);
+void RefreshViewSides();
+void RedrawStatusInView();

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "br_game.h"
+#include "br_play.h"
 #include "br_signon.h"
 #include "br_draw.h"
 #include "ks_ca.h"
@@ -15,6 +17,7 @@
 #include "ks_sd.h"
 #include "ks_in.h"
 #include "ks_us.h"
+#include "ks_vh.h"
 #include "ks_vl.h"
 #include "pl_clock.h"
 
@@ -305,9 +308,15 @@ void StartupAll()
     CA_CacheGrChunk(GR_FONT0);
     CA_CacheGrChunk(GR_STATUSBAR);
 
+    // Until the data set carries its pictures, play goes on without the status-bar art.
+    if (grstarts[GR_TILES8] >= 0)
+        LoadLatchMem();
+
     InitTrigTables();
     BuildWallPageTables();
     ChangeViewSize(viewSizeStep);
+
+    BuildFlashPalettes();
 
     VW_UpdateScreen();
     if (!optNoWait)
@@ -369,10 +378,19 @@ void ExitProgram(const char* format, ...)
 }
 
 // ---------------------------------------------------------------------------------------
-// Until the title sequence exists, the program waits for a key or the window to close.
+// Until the title sequence exists, the program waits for a key or the window to close; a
+// start level plays one game from that level and ends the program.
 
 void AttractLoop()
 {
+    if (optStartLevel != -1) {
+        optNoWait = true;
+        ResetProgress(optSkill, 0);
+        progress.episodenum = 0;
+        progress.levelnum = static_cast<int16_t>(optStartLevel);
+        RunGame();
+        ExitProgram(nullptr);
+    }
     for (;;) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) {

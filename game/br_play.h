@@ -1,5 +1,7 @@
 // The actor list and the per-frame step of one actor through its state machine.
 #pragma once
+#include <SDL.h>
+
 #include <cstdint>
 
 #include "br_def.h"
@@ -31,3 +33,78 @@ void RunActors();
 // leaving curstate and the links alone.
 void SaveActorRecord(const objstruct& actor, int32_t stateref, uint8_t out[ACTORRECORDSIZE]);
 int32_t LoadActorRecord(const uint8_t in[ACTORRECORDSIZE], objstruct& actor);
+
+// ---------------------------------------------------------------------------------------
+// The play loop, control polling and palette flashes
+
+enum : int32_t {
+    BTN_NONE = -1,
+    BTN_FIRE = 0,
+    BTN_STRAFE = 1,
+    BTN_RUN = 2,
+    BTN_USE = 3,
+    BTN_WEAPON1 = 4,
+    BTN_WEAPON2 = 5,
+    BTN_WEAPON3 = 6,
+    BTN_WEAPON4 = 7,
+    BTN_NEXTWEAPON = 8,
+    BTN_PREVWEAPON = 9,
+    BTN_MENU = 10,
+    BTN_PAUSE = 11,
+    BTN_STRAFELEFT = 12,
+    BTN_STRAFERIGHT = 13,
+    BTN_FORWARD = 14,
+    BTN_BACKWARD = 15,
+    BTN_TURNLEFT = 16,
+    BTN_TURNRIGHT = 17,
+    NUMBUTTONS = 18,
+};
+constexpr int32_t DEMOTICS = 4;
+
+extern bool buttondown[NUMBUTTONS];
+extern bool buttonprev[NUMBUTTONS];
+extern int32_t steerx, steery;
+
+// Input maps and settings (kept in the configuration file).
+extern int32_t keyfordir[4];  // forward, right, backward, left
+extern int32_t keyforbutton[NUMBUTTONS];
+extern int32_t mousebuttonmap[4];
+extern int32_t joybuttonmap[32];
+extern bool usemouse;
+extern bool usejoystick;
+extern int32_t mousesens;
+
+extern int32_t idletics;
+extern bool noisemade;
+extern int32_t debugstep;
+extern int32_t framedelay;
+
+// Demo frames: three bytes each, read or written at democursor up to demolimit.
+extern uint8_t* democursor;
+extern uint8_t* demolimit;
+
+extern SDL_Color redpalettes[6][256];
+extern SDL_Color whitepalettes[3][256];
+extern int32_t damageflash;
+extern int32_t bonusflash;
+extern bool paletteshifted;
+
+extern const int32_t levelsongs[21];
+extern int32_t currentsong;
+extern int32_t lastsongpos;
+
+// The cheat, debug and menu keys of a frame; a no-op until the debug module puts its own here.
+extern void (*checkplaykeys)();
+
+void RunPlayLoop();
+void PollInput();
+void BeginLevelMusic();
+void ResumeLevelMusic(int32_t position);
+int32_t EndLevelMusic();
+void BuildFlashPalettes();
+void ResetFlashes();
+void FlashBonus();
+void FlashDamage(int amount);
+void StepFlashes();
+void EndFlashes();
+void OpenPlayWindow(int width, int height);
