@@ -303,6 +303,31 @@ TEST_F(Renderer, CornerOfAPillarSeenAlongTheDiagonal)
     Golden("corner_tie");
 }
 
+TEST_F(Renderer, RayThroughACornerIsDecidedByTheComparisonItComesFrom)
+{
+    // Facing east, the two centre columns cast the ray of fine angle 0, which rises 57 units
+    // per tile. With the eye on the line x = 5 and 57 units below y = 8, that ray meets the
+    // vertical line x = 6 exactly at the corner (6, 8); coming from the vertical check it is
+    // decided for the vertical line, so it reads tile (6, 8), not (6, 7).
+    Player((5 << 16) + EYE_SETBACK, (8 << 16) + 57, 0);
+    PlaceEye();
+    ASSERT_EQ(eyeX, 5 << 16);
+    ASSERT_EQ(columnFineOffset[viewMidX], 0);
+
+    const int32_t oneTile = heightDividend / (0x10000 >> 8);
+    Border();
+    tilegrid[6][8] = 2;
+    RenderFrame();
+    EXPECT_EQ(columnWallHeight[viewMidX], oneTile);
+    EXPECT_EQ(columnWallHeight[viewMidX + 1], oneTile);
+
+    tilegrid[6][8] = 0;
+    tilegrid[6][7] = 2;
+    RenderFrame();
+    EXPECT_LT(columnWallHeight[viewMidX], oneTile / 10) << "the ray went on along row 8";
+    EXPECT_TRUE(spotseen[6][8]);
+}
+
 TEST_F(Renderer, WallNearerThanTheMinimumDistance)
 {
     Border();
@@ -616,6 +641,24 @@ TEST_F(Renderer, MoreThan249CandidatesStillUpdateEveryActor)
         EXPECT_TRUE(g->objflags & FL_VISABLE);
         EXPECT_GT(g->projheight, 0);
     }
+}
+
+TEST_F(Renderer, BonusInReachIsPickedUpEvenWhenTooCloseToDraw)
+{
+    Border();
+    Room(2, 2, 20, 20, 2);
+    Player(Tile(5), Tile(8), 0);
+    statobj_t* underfoot = Static(5, 8, kLampSprite, FL_BONUS);  // too close to draw
+    underfoot->itemnumber = bo_cross;
+    statobj_t* ahead = Static(7, 8, kLampSprite, FL_BONUS);  // two tiles on: drawn, not taken
+    ahead->itemnumber = bo_cross;
+    statobj_t* decoration = Static(5, 8, kPillarSprite);  // in reach but no bonus
+    const int32_t points = progress.points;
+    RenderFrame();
+    EXPECT_EQ(underfoot->spritenum, -1);
+    EXPECT_EQ(progress.points, points + 100);
+    EXPECT_EQ(ahead->spritenum, kLampSprite);
+    EXPECT_EQ(decoration->spritenum, kPillarSprite);
 }
 
 TEST_F(Renderer, BonusReachOfAStatic)

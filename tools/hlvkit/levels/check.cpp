@@ -47,7 +47,6 @@ struct ObjectInfo {
     bool dog = false;
     int dir = 0;        // map direction 0 east, 1 north, 2 west, 3 south (player: its own order)
     bool patrol = false;
-    int minSkill = 0;
 };
 
 // What a plane-1 code places, following the object-plane scan of the level set-up.
@@ -66,29 +65,29 @@ ObjectInfo Classify(uint16_t c) {
         {134, Obj::standingDog, false}, {138, Obj::enemy, true},  // dog
         {216, Obj::enemy, false}, {220, Obj::enemy, true},        // mutant
     };
-    auto soldier = [](int code, int minSkill) -> ObjectInfo {
+    auto soldier = [](int code) -> ObjectInfo {
         for (const Group& g : kGroups)
             if (code >= g.first && code < g.first + 4)
-                return {g.kind, code >= 134 && code <= 141, code - g.first, g.patrol, minSkill};
+                return {g.kind, code >= 134 && code <= 141, code - g.first, g.patrol};
         return {};
     };
     if (c == 0) return {};
-    if (c >= 19 && c <= 22) return {Obj::player, false, c - 19, false, 0};
-    if (c >= kFirstStaticCode && c <= kRelicCode) return {Obj::statik, false, 0, false, 0};
-    if (c >= kFirstArrowCode && c <= kFirstArrowCode + 7) return {Obj::arrow, false, c - kFirstArrowCode, false, 0};
-    if (c == kPushWallCode) return {Obj::pushwall, false, 0, false, 0};
-    if (c == kVictoryTileCode) return {Obj::victory, false, 0, false, 0};
-    if (c == 106) return {Obj::spectre, false, 0, false, 0};
-    if (c == 107) return {Obj::boss, false, 0, false, 0};
-    if (c == 124) return {Obj::deadGuard, false, 0, false, 0};
-    if (c == 125 || c == 142 || c == 143 || c == 161) return {Obj::keyBoss, false, 0, false, 0};
-    if (c >= 108 && c <= 141) return soldier(c, 0);
-    if ((c >= 144 && c <= 159) || (c >= 162 && c <= 177)) return soldier(c - 36, 2);
-    if ((c >= 180 && c <= 195) || (c >= 198 && c <= 213)) return soldier(c - 72, 3);
-    if (c >= 216 && c <= 223) return soldier(c, 0);
-    if (c >= 234 && c <= 241) return soldier(c - 18, 2);
-    if (c >= 252 && c <= 259) return soldier(c - 36, 3);
-    return {Obj::unused, false, 0, false, 0};
+    if (c >= 19 && c <= 22) return {Obj::player, false, c - 19, false};
+    if (c >= kFirstStaticCode && c <= kRelicCode) return {Obj::statik, false, 0, false};
+    if (c >= kFirstArrowCode && c <= kFirstArrowCode + 7) return {Obj::arrow, false, c - kFirstArrowCode, false};
+    if (c == kPushWallCode) return {Obj::pushwall, false, 0, false};
+    if (c == kVictoryTileCode) return {Obj::victory, false, 0, false};
+    if (c == 106) return {Obj::spectre, false, 0, false};
+    if (c == 107) return {Obj::boss, false, 0, false};
+    if (c == 124) return {Obj::deadGuard, false, 0, false};
+    if (c == 125 || c == 142 || c == 143 || c == 161) return {Obj::keyBoss, false, 0, false};
+    if (c >= 108 && c <= 141) return soldier(c);
+    if ((c >= 144 && c <= 159) || (c >= 162 && c <= 177)) return soldier(c - 36);
+    if ((c >= 180 && c <= 195) || (c >= 198 && c <= 213)) return soldier(c - 72);
+    if (c >= 216 && c <= 223) return soldier(c);
+    if (c >= 234 && c <= 241) return soldier(c - 18);
+    if (c >= 252 && c <= 259) return soldier(c - 36);
+    return {Obj::unused, false, 0, false};
 }
 
 bool IsWall(uint16_t c) { return c >= 1 && c <= 63; }
@@ -216,7 +215,6 @@ std::vector<std::string> CheckLevel(const Level& level) {
     std::copy(level.planes[1].begin(), level.planes[1].end(), w.p1.begin());
 
     int doors = 0, statics = 0, actors = 0, starts = 0, switches = 0, start = -1;
-    std::set<int> areas;
     for (int y = 0; y < kMapSize; ++y) {
         for (int x = 0; x < kMapSize; ++x) {
             int i = y * kMapSize + x;
@@ -232,7 +230,6 @@ std::vector<std::string> CheckLevel(const Level& level) {
                 report.add("open border", At(x, y) + ": the border must be wall, found code " +
                                               std::to_string(c));
             }
-            if (c >= kFirstAreaCode) areas.insert(c);
             if (IsDoor(c)) {
                 ++doors;
                 bool vertical = c % 2 == 0;
@@ -308,8 +305,6 @@ std::vector<std::string> CheckLevel(const Level& level) {
             }
         }
     }
-    if (int(areas.size()) > kLastAreaCode - kFirstAreaCode + 1)
-        report.add("areas", "too many floor areas");
     if (doors >= kMaxDoors)
         report.add("doors", std::to_string(doors) + " doors: a level holds at most 63");
     if (statics >= kMaxStatics)
