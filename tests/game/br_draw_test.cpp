@@ -303,6 +303,31 @@ TEST_F(Renderer, CornerOfAPillarSeenAlongTheDiagonal)
     Golden("corner_tie");
 }
 
+TEST_F(Renderer, RayThroughACornerIsDecidedByTheComparisonItComesFrom)
+{
+    // Facing east, the two centre columns cast the ray of fine angle 0, which rises 57 units
+    // per tile. With the eye on the line x = 5 and 57 units below y = 8, that ray meets the
+    // vertical line x = 6 exactly at the corner (6, 8); coming from the vertical check it is
+    // decided for the vertical line, so it reads tile (6, 8), not (6, 7).
+    Player((5 << 16) + EYE_SETBACK, (8 << 16) + 57, 0);
+    PlaceEye();
+    ASSERT_EQ(eyeX, 5 << 16);
+    ASSERT_EQ(columnFineOffset[viewMidX], 0);
+
+    const int32_t oneTile = heightDividend / (0x10000 >> 8);
+    Border();
+    tilegrid[6][8] = 2;
+    RenderFrame();
+    EXPECT_EQ(columnWallHeight[viewMidX], oneTile);
+    EXPECT_EQ(columnWallHeight[viewMidX + 1], oneTile);
+
+    tilegrid[6][8] = 0;
+    tilegrid[6][7] = 2;
+    RenderFrame();
+    EXPECT_LT(columnWallHeight[viewMidX], oneTile / 10) << "the ray went on along row 8";
+    EXPECT_TRUE(spotseen[6][8]);
+}
+
 TEST_F(Renderer, WallNearerThanTheMinimumDistance)
 {
     Border();
