@@ -245,3 +245,20 @@ TEST(HlvArt, ContactSheetsAreWritten) {
 }
 
 }  // namespace
+
+#ifdef HLVKIT_BIN
+namespace {
+
+TEST(HlvArtCommand, SheetReadsABuiltDataSetAndWritesTheSheets) {
+    TempDir dir("art-sheet-cmd");
+    ProcessResult r = RunProcess({HLVKIT_BIN, "sheet", BRAKMOR_DATA_DIR, dir.file("halvard.png")});
+    EXPECT_EQ(r.exitStatus, 0) << r.output;
+    for (const char* f : {"halvard.png", "halvard-walls.png", "halvard-enemies.png", "halvard-fonts.png"})
+        EXPECT_TRUE(std::filesystem::exists(dir.file(f))) << f;
+    ProcessResult bad = RunProcess({HLVKIT_BIN, "sheet", dir.path() + "/nothing-here", dir.file("x.png")});
+    EXPECT_EQ(bad.exitStatus, 1) << bad.output;
+    EXPECT_NE(bad.output.find("hlvkit sheet:"), std::string::npos) << bad.output;
+}
+
+}  // namespace
+#endif

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "art/art.h"
 #include "commands.h"
 
 namespace {
@@ -11,7 +12,8 @@ const char* const kUsage =
     "usage: hlvkit build ASSETS OUTDIR    assemble the data set from a source tree\n"
     "       hlvkit list FILE              a table of what a data file holds\n"
     "       hlvkit extract FILE OUTDIR    pictures as PNG, sounds as WAV, maps and music as text\n"
-    "       hlvkit check DIR              validate a data set and report missing content\n";
+    "       hlvkit check DIR              validate a data set and report missing content\n"
+    "       hlvkit sheet DIR OUT.png      contact sheets of every picture for review\n";
 
 bool Is(const char* arg, const char* name) { return std::strcmp(arg, name) == 0; }
 
@@ -27,6 +29,8 @@ int main(int argc, char* argv[])
         return hlv::CmdExtract(argv[2], argv[3]);
     if (argc == 3 && Is(argv[1], "check"))
         return hlv::CmdCheck(argv[2]);
+    if (argc == 4 && Is(argv[1], "sheet"))
+        return hlv::CmdSheet(argv[2], argv[3]);
     std::fputs(kUsage, stderr);
     return 2;
 }

@@ -26,4 +26,7 @@ std::vector<std::string> CheckArt(const DataSet& ds);
 // <stem>-fonts.png. Returns false (with a message in `error`) when a file cannot be written.
 bool WriteContactSheets(const DataSet& ds, const std::string& outPng, std::string* error = nullptr);
 
+// The `hlvkit sheet DIR OUT.png` command: reads the data set in `dir` and writes the sheets.
+int CmdSheet(const std::string& dir, const std::string& outPng);
+
 }  // namespace hlv

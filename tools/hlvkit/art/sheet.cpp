@@ -1,9 +1,11 @@
 // Contact sheets: every picture of a data set laid out with its number, for review.
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "art.h"
 #include "art_draw.h"
+#include "readers.h"
 
 namespace hlv {
 namespace {
@@ -215,6 +217,21 @@ bool WriteContactSheets(const DataSet& ds, const std::string& outPng, std::strin
         all.grow(y);
     }
     return art::WritePng(outPng, all.w, all.h, all.rgba, error);
+}
+
+int CmdSheet(const std::string& dir, const std::string& outPng) {
+    DataSet data;
+    Problems problems;
+    bool ok = ReadDataSet(dir, &data, &problems);
+    for (const std::string& p : problems) std::fprintf(stderr, "hlvkit sheet: %s\n", p.c_str());
+    if (!ok) return 1;
+    std::string error;
+    if (!WriteContactSheets(data, outPng, &error)) {
+        std::fprintf(stderr, "hlvkit sheet: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("%s: contact sheets written\n", outPng.c_str());
+    return 0;
 }
 
 }  // namespace hlv

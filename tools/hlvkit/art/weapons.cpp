@@ -1,145 +1,103 @@
 // The weapons in the player's hands, sprites 401..420: for each weapon the ready picture and
 // four attack frames, drawn at the bottom centre (the view draws the whole picture over its
 // full height, so the bottom rows meet the status bar).
-#include <algorithm>
 #include <cmath>
 
 #include "art.h"
 #include "art_parts.h"
-#include "model.h"
+#include "figures.h"
 
 namespace hlv::art {
 namespace {
 
-const Col kSkin = C(225, 170, 130), kSleeve = C(40, 80, 70), kSteel = C(120, 125, 135), kDark = C(45, 47, 55);
+// The weapons as small models seen from behind the player's shoulder: the muzzle points
+// away (-z), the camera looks down a little so the top of the gun shows.
+const Col kSteelM = C(150, 155, 168), kDarkM = C(88, 92, 104), kWoodM = C(150, 95, 45), kSkinM = C(235, 178, 135),
+          kSleeveM = C(50, 115, 95);
 
-void Hand(Canvas& cv, float x, float y, float s, bool right) {
-    float d = right ? 1 : -1;
-    // Sleeve from the bottom edge up to the wrist.
-    Poly(cv, {x - 5 * s * d, y + 4 * s, x + 5 * s * d, y + 4 * s, x + 9 * s * d, 64 + 2, x - 7 * s * d, 64 + 2}, kSleeve);
-    Poly(cv, {x - 5 * s * d, y + 4 * s, x - 2 * s * d, y + 4 * s, x - 4 * s * d, 66, x - 7 * s * d, 66}, kSleeve * 1.25f);
-    Ellipse(cv, x, y, 5.5f * s, 5 * s, kSkin);
-    Ellipse(cv, x - 1.5f * s * d, y - 1.5f * s, 3 * s, 2.4f * s, kSkin * 1.12f);
-    for (int f = 0; f < 3; f++) Line(cv, x - 4 * s, y - 1.5f * s + f * 2 * s, x + 4 * s, y - 1 * s + f * 2 * s, 0.8f, kSkin * 0.75f);
+void Arm3(Model& m, V3 fist, V3 elbowDir, float r) {
+    m.capsule(fist + elbowDir * 3.5f, fist + elbowDir * 12, r * 0.75f, kSleeveM);
+    m.ellipsoid(fist, {3.6f, 3.0f, 3.4f}, kSkinM);
+    // Fingers curled round the grip, and the thumb along the top.
+    for (int f = 0; f < 4; f++)
+        m.capsule(fist + V3{-1.8f, 1.8f - f * 1.3f, -2.4f}, fist + V3{1.8f, 1.8f - f * 1.3f, -2.4f}, 0.75f,
+                  f % 2 ? kSkinM * 0.85f : kSkinM * 0.95f);
+    m.capsule(fist + V3{0, 2.6f, 1.2f}, fist + V3{0, 2.9f, -2.2f}, 0.9f, kSkinM * 1.05f);
 }
 
-void Flash(Canvas& cv, float x, float y, float r, int seed) {
-    for (int k = 0; k < 8; k++) {
-        float a = k * 0.785f + seed * 0.4f, len = r * (k % 2 ? 0.7f : 1.3f);
-        Line(cv, x, y, x + std::cos(a) * len, y + std::sin(a) * len * 0.9f, r * 0.35f, C(255, 180, 40));
-    }
-    Disc(cv, x, y, r * 0.7f, C(255, 220, 90));
-    Disc(cv, x, y, r * 0.4f, C(255, 255, 220));
-}
-
-// frame 0 ready, 1 raised, 2 strike, 3 follow-through, 4 returning.
-Canvas Knife(int frame) {
-    Canvas cv = SpriteCanvas();
-    const float dx[5] = {8, 4, -2, 0, 5}, dy[5] = {0, -4, -9, -7, -2}, lean[5] = {0.35f, 0.2f, 0.0f, 0.05f, 0.25f};
-    float s[5] = {1, 0.95f, 0.85f, 0.9f, 0.97f};
-    float hx = 30 + dx[frame], hy = 54 + dy[frame], k = s[frame];
-    float bx = hx - 10 * lean[frame] * k * 2, by = hy - 20 * k;
-    Poly(cv, {hx - 2.2f * k, hy - 4 * k, hx + 2.2f * k, hy - 4 * k, bx + 1, by + 4, bx, by}, C(210, 215, 225));
-    Line(cv, hx - 0.5f, hy - 4 * k, bx + 0.5f, by + 2, 0.8f, C(250, 250, 255));
-    Rect(cv, int(hx - 5 * k), int(hy - 5 * k), int(10 * k), 2, C(140, 110, 50));
-    Hand(cv, hx, hy, k, true);
-    return cv;
-}
-
-Canvas Pistol(int frame) {
-    Canvas cv = SpriteCanvas();
-    const float up[5] = {0, -1, -4, -2, 1};
-    float cx = 32, top = 44 + up[frame];
-    Rect(cv, int(cx - 4), int(top), 8, 14, kSteel);
-    Rect(cv, int(cx - 4), int(top), 8, 2, kSteel * 1.4f);
-    Rect(cv, int(cx - 1), int(top - 2), 2, 2, kDark);
-    Rect(cv, int(cx - 3), int(top + 3), 6, 3, kDark);
-    Rect(cv, int(cx - 4), int(top + 14), 8, 14, C(110, 70, 35));
-    Hand(cv, cx + 1, top + 19, 1, true);
-    Hand(cv, cx - 5, top + 21, 0.85f, false);
-    if (frame == 2) Flash(cv, cx, top - 5, 5, 1);
-    if (frame == 3) Disc(cv, cx, top - 4, 2, C(150, 150, 150), 0.6f);
-    return cv;
-}
-
-Canvas MachineGun(int frame) {
-    Canvas cv = SpriteCanvas();
-    const float up[5] = {0, -1, -3, -1, 1};
-    float cx = 32, top = 38 + up[frame];
-    Rect(cv, int(cx - 2), int(top), 4, 12, kDark);            // barrel
-    Rect(cv, int(cx - 2), int(top), 1, 12, kSteel);
-    Rect(cv, int(cx - 6), int(top + 12), 12, 14, kSteel);      // receiver
-    Rect(cv, int(cx - 6), int(top + 12), 12, 2, kSteel * 1.4f);
-    Rect(cv, int(cx - 1), int(top + 10), 2, 3, kDark);         // front sight
-    Rect(cv, int(cx + 6), int(top + 16), 6, 4, kDark);         // magazine to the side
-    Rect(cv, int(cx - 7), int(top + 26), 14, 12, C(110, 70, 35));
-    Hand(cv, cx + 3, top + 30, 1.05f, true);
-    Hand(cv, cx - 8, top + 19, 0.95f, false);
-    if (frame == 2) Flash(cv, cx, top - 3, 6, 2);
-    if (frame == 3) Flash(cv, cx, top - 2, 3.5f, 5);
-    return cv;
-}
-
-Canvas ChainGun(int frame) {
-    Canvas cv = SpriteCanvas();
-    const float up[5] = {0, -1, -3, -2, 0};
-    float cx = 32, cy = 44 + up[frame];
-    Rect(cv, int(cx - 11), int(cy), 22, 20, kDark);
-    Frame(cv, int(cx - 11), int(cy), 22, 20, kSteel, kDark * 0.6f);
-    Disc(cv, cx, cy, 10, kSteel * 0.8f);
-    float turn = frame * 0.4f;
-    for (int b = 0; b < 6; b++) {  // the barrel ends, turning from frame to frame
-        float a = b * 1.047f + turn;
-        float bx = cx + std::cos(a) * 6, by = cy + std::sin(a) * 6;
-        Disc(cv, bx, by, 2.4f, kSteel * 1.2f);
-        Disc(cv, bx, by, 1.1f, C(15, 15, 18));
-    }
-    Disc(cv, cx, cy, 2, kDark);
-    Rect(cv, int(cx - 13), int(cy + 18), 26, 8, C(100, 65, 35));
-    Hand(cv, cx + 9, cy + 22, 1.1f, true);
-    Hand(cv, cx - 10, cy + 23, 1.1f, false);
-    if (frame == 2 || frame == 3) Flash(cv, cx + (frame == 2 ? -3 : 3), cy - 6, frame == 2 ? 6 : 5, frame);
-    return cv;
-}
-
-// Enlarges the drawing about the bottom centre: the drawings above are made small and
-// shown at the size a hand-held weapon has in the view.
-Canvas Magnify(const Canvas& src, float k) {
-    Canvas out = SpriteCanvas();
-    const float ax = 32, ay = 64;
-    for (int y = 0; y < 64; y++)
-        for (int x = 0; x < 64; x++) {
-            float sx = ax + (x + 0.5f - ax) / k - 0.5f, sy = ay + (y + 0.5f - ay) / k - 0.5f;
-            int x0 = int(std::floor(sx)), y0 = int(std::floor(sy));
-            float fx = sx - x0, fy = sy - y0;
-            Col c;
-            float a = 0, wsum = 0;
-            for (int j = 0; j < 2; j++)
-                for (int i = 0; i < 2; i++) {
-                    int px = std::clamp(x0 + i, 0, 63), py = std::clamp(y0 + j, 0, 63);
-                    float w = (i ? fx : 1 - fx) * (j ? fy : 1 - fy);
-                    float pa = src.a[size_t(py) * 64 + px];
-                    c = c + src.px[size_t(py) * 64 + px] * (w * pa);
-                    a += w * pa, wsum += w;
-                }
-            if (a > 0) out.at(x, y) = c * (1 / a);
-            out.al(x, y) = a / wsum;
+Model Gun3(int weapon, int frame) {
+    Model m;
+    const float kick[5] = {0, 2, 10, 5, 1}, back[5] = {0, 0.5f, 2.5f, 1.2f, 0.2f};
+    float k = kick[frame];
+    V3 grip{0, 14, 0};
+    switch (weapon) {
+        case 1:  // pistol held in both hands
+            m.box({0, 20, -7}, {2.0f, 2.2f, 8}, kDarkM);
+            m.box({0, 22.1f, -7}, {1.6f, 0.4f, 7.6f}, kSteelM);
+            m.box({0, 22.9f, 0.3f}, {1.6f, 0.7f, 0.5f}, kDarkM);
+            m.box({0, 22.9f, -14.2f}, {0.5f, 0.7f, 0.5f}, kDarkM);
+            m.box({0, 13, 0.5f}, {1.8f, 6, 2.4f}, kWoodM, RotX(-18));
+            Arm3(m, {1.2f, 13, 1.5f}, Norm({0.35f, -0.75f, 0.6f}), 4.2f);
+            Arm3(m, {-2.8f, 12, 0.5f}, Norm({-0.45f, -0.7f, 0.55f}), 4.2f);
+            if (frame == 2) AddFlash(m, {0, 20, -19}, 3.2f);
+            break;
+        case 2:  // machine gun
+            m.box({0, 19, -6}, {2.6f, 2.8f, 11}, kDarkM);
+            m.box({0, 22, -6}, {2.0f, 0.5f, 10.5f}, kSteelM);
+            m.capsule({0, 19.5f, -17}, {0, 19.5f, -26}, 1.0f, kSteelM);
+            m.box({0, 22.6f, -16}, {0.5f, 1.0f, 0.5f}, kDarkM);
+            m.box({0, 14, -9}, {1.6f, 4.5f, 1.6f}, kSteelM, RotX(15));
+            m.box({0, 14, 2}, {1.8f, 5, 2.2f}, kWoodM, RotX(-15));
+            Arm3(m, {1.5f, 13, 2.5f}, Norm({0.35f, -0.75f, 0.6f}), 4.4f);
+            Arm3(m, {-3.5f, 15, -13}, Norm({-0.5f, -0.6f, 0.65f}), 4.4f);
+            if (frame == 2) AddFlash(m, {0, 19.5f, -29}, 3.6f);
+            if (frame == 3) AddFlash(m, {0, 19.5f, -28}, 2.0f);
+            break;
+        case 3: {  // chain gun: six barrels turning round a drum
+            m.cylinder({0, 18, -2}, 5.5f, 6, kDarkM, AlongY({0, 0, -1}));
+            float turn = frame * 20.0f;
+            for (int b = 0; b < 6; b++) {
+                float a = (b * 60 + turn) * 3.14159f / 180;
+                V3 off{std::cos(a) * 3.2f, std::sin(a) * 3.2f, 0};
+                m.capsule(V3{0, 18, -8} + off, V3{0, 18, -26} + off, 1.1f, b % 2 ? kSteelM : kSteelM * 0.85f);
+            }
+            m.cylinder({0, 18, -20}, 4.6f, 0.8f, kDarkM, AlongY({0, 0, -1}));
+            m.box({0, 12, 3}, {2, 5, 2.4f}, kWoodM, RotX(-15));
+            Arm3(m, {2, 11.5f, 4}, Norm({0.35f, -0.75f, 0.6f}), 4.6f);
+            Arm3(m, {-6.5f, 15, -6}, Norm({-0.6f, -0.6f, 0.55f}), 4.6f);
+            if (frame == 2 || frame == 3) AddFlash(m, {frame == 2 ? -1.5f : 1.5f, 18, -29}, frame == 2 ? 3.8f : 3.0f);
+            break;
         }
-    return out;
+        default: {  // knife: stabbing forward and up
+            const float lift[5] = {0, 3, 7, 5, 1}, reach[5] = {0, -3, -12, -8, -2}, tilt[5] = {35, 25, 5, 12, 30};
+            Model kn;
+            kn.box({0, 19.5f, -2}, {0.8f, 6.5f, 1.8f}, C(200, 205, 215));
+            kn.box({0, 19.5f, -3.6f}, {0.85f, 6.2f, 0.35f}, C(245, 245, 250));
+            kn.ellipsoid({0, 26, -2}, {0.8f, 1.6f, 1.8f}, C(200, 205, 215));
+            kn.box({0, 12.5f, -2}, {1.4f, 0.7f, 2.6f}, C(150, 120, 50));
+            kn.capsule({0, 8, -2}, {0, 12, -2}, 1.3f, kWoodM);
+            kn.transform(RotX(-tilt[frame]) * RotZ(18), {0, 10, -2});
+            Arm3(kn, {0.5f, 9.5f, -1}, Norm({0.5f, -0.7f, 0.5f}), 4.2f);
+            kn.transform(M3{}, {}, {6 - frame * 1.0f, lift[frame], reach[frame]});
+            return kn;
+        }
+    }
+    m.transform(RotX(k), grip, {0, back[frame], back[frame] * 1.5f});
+    return m;
 }
 
 }  // namespace
 
 void MakeWeapons(std::vector<Image>& s) {
-    for (int f = 0; f < 5; f++) {
-        Canvas k = Magnify(Knife(f), 1.4f), p = Magnify(Pistol(f), 1.5f), m = Magnify(MachineGun(f), 1.45f),
-               c = Magnify(ChainGun(f), 1.45f);
-        for (Canvas* cv : {&k, &p, &m, &c}) Outline(*cv);
-        s[401 + f] = ToImage(k, true);
-        s[406 + f] = ToImage(p, true);
-        s[411 + f] = ToImage(m, true);
-        s[416 + f] = ToImage(c, true);
-    }
+    for (int w = 0; w < 4; w++)
+        for (int f = 0; f < 5; f++) {
+            Canvas cv = SpriteCanvas();
+            View v;
+            v.elevation = 24, v.scale = 1.6f, v.groundY = 76;
+            Render(cv, Gun3(w, f), v);
+            Outline(cv);
+            s[401 + w * 5 + f] = ToImage(cv, true);
+        }
 }
 
 }  // namespace hlv::art
