@@ -1,0 +1,321 @@
+// The FM content tools: the score compiler, the effect compiler, and the songs and effects of
+// the Halvard data set, played through the engine's own music player.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "audio/audio.h"
+#include "ks_sd.h"
+#include "support/process.h"
+#include "support/sound_fixture.h"
+
+namespace {
+
+using hlv::CompiledSong;
+
+struct Cmd {
+    int reg, value, delay;
+    bool operator==(const Cmd&) const = default;
+};
+
+std::vector<Cmd> Commands(const std::vector<uint8_t>& chunk)
+{
+    std::vector<Cmd> cmds;
+    const size_t length = size_t(chunk[0] | chunk[1] << 8);
+    EXPECT_EQ(length + 2, chunk.size());
+    for (size_t at = 2; at + 4 <= chunk.size(); at += 4)
+        cmds.push_back({chunk[at], chunk[at + 1], chunk[at + 2] | chunk[at + 3] << 8});
+    return cmds;
+}
+
+// Absolute tick of every command.
+std::vector<std::pair<int, Cmd>> Timed(const std::vector<Cmd>& cmds)
+{
+    std::vector<std::pair<int, Cmd>> out;
+    int tick = 0;
+    for (const Cmd& c : cmds) {
+        out.push_back({tick, c});
+        tick += c.delay;
+    }
+    return out;
+}
+
+std::string ReadAsset(const std::string& name)
+{
+    std::ifstream in(std::string(BRAKMOR_SOURCE_DIR) + "/assets/halvard/music/" + name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// ---------------------------------------------------------------------------------------
+// Pitches
+
+TEST(FmPitch, NotesLandOnTheirFrequencies)
+{
+    struct Case {
+        int semitone;
+        double hertz;
+    };
+    for (const Case c : {Case{69, 440.0}, Case{57, 220.0}, Case{60, 261.63}, Case{33, 55.0}, Case{93, 1760.0}}) {
+        const hlv::FmPitch p = hlv::PitchOf(c.semitone);
+        EXPECT_LE(p.fnum, 1023);
+        EXPECT_GE(p.fnum, 512) << "the lowest block that fits keeps the most resolution";
+        EXPECT_NEAR(hlv::FrequencyOf(p.fnum, p.block), c.hertz, c.hertz * 0.002) << c.semitone;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Scores
+
+const char* kSmallScore = R"(
+title Test
+tempo 105            # 400 ticks per beat, 100 per step
+instrument plain 21 21 3F 00 F0 F0 0F 0F 00 00 0C
+pattern up
+  a4/4 -/2 r/2 | c5/8
+end
+drumpattern beat
+  k/8 sh/8
+end
+voice 2 plain vol 3 : up up+12
+drums : beat*2
+)";
+
+TEST(Score, CompilesNotesDrumsAndTheLoopEnd)
+{
+    CompiledSong song;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(hlv::CompileScore(kSmallScore, "small", &song, &errors)) << errors[0];
+    EXPECT_EQ(song.title, "Test");
+    EXPECT_EQ(song.loopTicks, 32 * 100);
+    EXPECT_EQ(song.voices, 1);
+    EXPECT_TRUE(song.drums);
+    EXPECT_EQ(song.notes, 4 + 4);
+
+    const auto timed = Timed(Commands(song.chunk));
+    // The values written to a register in one tick, in order.
+    auto at = [&](int tick, int reg) {
+        std::vector<int> values;
+        for (const auto& t : timed)
+            if (t.first == tick && t.second.reg == reg)
+                values.push_back(t.second.value);
+        return values;
+    };
+    using V = std::vector<int>;
+    // Tick 0 opens with rhythm mode, then channel 2's operators (offsets 2 and 5) with the
+    // carrier 3 quieter, then the first note: A4 is F-number 580 in block 4.
+    EXPECT_EQ(timed.front().second, (Cmd{0xBD, 0x20, 0}));
+    EXPECT_EQ(at(0, 0x45), V{0x03 + 6});  // and the compiler's headroom
+    EXPECT_EQ(at(0, 0x42), V{0x3F});  // the modulator is left alone in FM connection
+    EXPECT_EQ(at(0, 0xC2), V{0x0C});
+    EXPECT_EQ(at(0, 0xA2), V{580 & 0xFF});
+    EXPECT_EQ(at(0, 0xB2), V{0x20 | 4 << 2 | 580 >> 8});
+    // The tied note lasts 6 steps (600 ticks); its key goes up a tick early.
+    EXPECT_EQ(at(599, 0xB2), V{4 << 2 | 580 >> 8});
+    // C5 at step 8, then the pattern an octave up from step 16.
+    EXPECT_EQ(at(800, 0xB2), V{0x20 | hlv::PitchOf(72).block << 2 | hlv::PitchOf(72).fnum >> 8});
+    EXPECT_EQ(at(1600, 0xA2), V{hlv::PitchOf(81).fnum & 0xFF});
+    // Drums: each hit clears the keys and sets its own, so a repeated drum sounds again.
+    EXPECT_EQ(at(0, 0xBD), (V{0x20, 0x20, 0x20 | 0x10}));
+    for (int tick : {800, 2400})
+        EXPECT_EQ(at(tick, 0xBD), (V{0x20, 0x20 | 0x08 | 0x01})) << tick;
+    // The pass ends with a command at its last tick, so the player starts over at 3200.
+    EXPECT_EQ(timed.back().first, 3199);
+    for (const auto& t : timed)
+        EXPECT_LT(t.first, 3200);
+}
+
+TEST(Score, ErrorsNameTheLineAndTheFault)
+{
+    struct Case {
+        const char* score;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"tempo 100\ninstrument i 21 21 3F 00 F0 F0 0F 0F 00 00 0C\npattern p\n  h4/4\nend\nvoice 1 i : p\n",
+         "t:4: 'h4' is not a note"},
+        {"tempo 100\ninstrument i 21 21 3F 00 F0 F0 0F 0F 00 00 0C\npattern p\n  c4/4\nend\npattern q\n  c4/8\nend\n"
+         "voice 1 i : p\nvoice 2 i : q\n",
+         "t:9: this voice is 4 steps long, the song 8"},
+        {"instrument i 21 21 3F 00 F0 F0 0F 0F 00 00 0C\npattern p\n  c4/4\nend\nvoice 1 i : p\n", "no tempo line"},
+        {"tempo 100\ninstrument i 21 21 3F 00 F0 F0 00 00 00 00 0C\n", "t:2: both sustain bytes are 0"},
+        {"tempo 100\ninstrument i 21 21 3F 00 F0 F0 0F 0F 00 00 0C\nvoice 1 i : nothing\n",
+         "t:3: no pattern named 'nothing'"},
+        {"tempo 100\ninstrument i 21 21 3F 00 F0 F0 0F 0F 00 00 0C\npattern p\n  c4/4\nend\nvoice 6 i : p\n"
+         "drumpattern d\n  k/4\nend\ndrums : d\n",
+         "channels 6..8 play the drums"},
+        {"tempo 100\npattern p\n  r/4 - c4\nend\n", "t:3: a tie '-' must follow a note"},
+    };
+    for (const Case& c : cases) {
+        CompiledSong song;
+        std::vector<std::string> errors;
+        EXPECT_FALSE(hlv::CompileScore(c.score, "t", &song, &errors)) << c.message;
+        ASSERT_FALSE(errors.empty()) << c.message;
+        EXPECT_NE(errors[0].find(c.message), std::string::npos) << errors[0];
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Effects
+
+std::string EffectTable(const std::string& extra)
+{
+    std::string t = "instrument i 21 21 3F 00 F0 F0 0F 0F 00 00\n";
+    for (int n = 1; n < hlv::kSoundCount; n++)
+        t += "effect " + std::to_string(n) + " e" + std::to_string(n) + " priority 1 block 4 instrument i\n  hold 9 1\nend\n";
+    return t + extra;
+}
+
+TEST(Effects, CompileToTheRecordWithAClosingSilentStep)
+{
+    std::array<hlv::CompiledEffect, hlv::kSoundCount> effects;
+    std::vector<std::string> errors;
+    const std::string table = EffectTable(
+        "effect 0 first priority 300 block 6 instrument i\n"
+        "  note a4 2\n  sweep 10 40 4\n  repeat 2\n  trill 1 2 3\n  again\n  rest 1\n  steps 7 8\nend\n");
+    ASSERT_TRUE(hlv::CompileEffects(table, "fx", &effects, &errors)) << errors[0];
+    const std::vector<uint8_t>& c = effects[0].chunk;
+    const std::vector<uint8_t> steps = {145, 145, 10, 20, 30, 40, 1, 2, 1, 1, 2, 1, 0, 7, 8, 0};
+    ASSERT_EQ(c.size(), 23 + steps.size());
+    EXPECT_EQ(c[0] | c[1] << 8 | c[2] << 16 | c[3] << 24, int(steps.size()));
+    EXPECT_EQ(c[4] | c[5] << 8, 300);
+    const std::vector<uint8_t> inst = {0x21, 0x21, 0x3F, 0x00, 0xF0, 0xF0, 0x0F, 0x0F, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(std::vector<uint8_t>(c.begin() + 6, c.begin() + 22), inst);
+    EXPECT_EQ(c[22], 6);
+    EXPECT_EQ(std::vector<uint8_t>(c.begin() + 23, c.end()), steps);
+    EXPECT_EQ(effects[0].priority, 300);
+    EXPECT_EQ(effects[0].name, "first");
+}
+
+TEST(Effects, ErrorsNameTheFault)
+{
+    struct Case {
+        std::string table;
+        const char* message;
+    };
+    const Case cases[] = {
+        {EffectTable(""), "sound 0 has no effect"},
+        {EffectTable("effect 0 x priority 1 block 4 instrument i\n  note a5 2\nend\n"),
+         "note a5 does not fit block 4"},
+        {EffectTable("effect 1 x priority 1 block 4 instrument i\n  hold 9 1\nend\n"), "effect 1 is defined twice"},
+        {"instrument z 21 21 3F 00 F0 F0 00 00 00 00\n", "fx:1: instrument z has both sustain bytes 0"},
+        {EffectTable("effect 0 x priority 1 block 4 instrument i\nend\n"), "effect has no steps"},
+        {EffectTable("effect 0 x priority 1 block 4 instrument i\n  hold 300 1\nend\n"),
+         "'300' is not a frequency byte"},
+    };
+    for (const Case& c : cases) {
+        std::array<hlv::CompiledEffect, hlv::kSoundCount> effects;
+        std::vector<std::string> errors;
+        EXPECT_FALSE(hlv::CompileEffects(c.table, "fx", &effects, &errors)) << c.message;
+        ASSERT_FALSE(errors.empty()) << c.message;
+        EXPECT_NE(errors[0].find(c.message), std::string::npos) << errors[0];
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// The Halvard sounds
+
+TEST(HalvardAudio, ImportantEffectsOutrankRoutineOnes)
+{
+    std::array<hlv::CompiledEffect, hlv::kSoundCount> fx;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(hlv::CompileEffects(ReadAsset("effects.txt"), "effects.txt", &fx, &errors)) << errors[0];
+    const int important[] = {9, 21, 66, 51, 41, 29, 56, 77, 40, 44};  // deaths, alerts, the lift
+    const int routine[] = {0, 5, 4, 39, 42, 18, 19, 24, 31};           // bumps, clicks, doors, shots
+    for (int a : important)
+        for (int b : routine)
+            EXPECT_GT(fx[size_t(a)].priority, fx[size_t(b)].priority) << a << " over " << b;
+    for (int n = 0; n < hlv::kSoundCount; n++) {
+        const std::vector<uint8_t>& c = fx[size_t(n)].chunk;
+        EXPECT_FALSE(c[6 + 6] == 0 && c[6 + 7] == 0) << n;
+    }
+}
+
+struct SongFacts {
+    int song;
+    CompiledSong compiled;
+};
+
+std::vector<SongFacts> AllSongs()
+{
+    std::vector<SongFacts> songs;
+    for (int n = 0; n < hlv::kSongCount; n++) {
+        char name[32];
+        std::snprintf(name, sizeof name, "song%02d.score", n);
+        SongFacts f{n, {}};
+        std::vector<std::string> errors;
+        EXPECT_TRUE(hlv::CompileScore(ReadAsset(name), name, &f.compiled, &errors))
+            << (errors.empty() ? name : errors[0]);
+        songs.push_back(f);
+    }
+    return songs;
+}
+
+TEST(HalvardAudio, TheMainSongsAreFullDistinctPieces)
+{
+    const std::vector<SongFacts> songs = AllSongs();
+    std::set<std::vector<uint8_t>> distinct;
+    for (int n : {14, 16, 20, 23, 4, 0}) {
+        const CompiledSong& s = songs[size_t(n)].compiled;
+        const double seconds = s.loopTicks / 700.0;
+        EXPECT_GE(seconds, 30.0) << n;
+        EXPECT_LE(seconds, 120.0) << n;
+        EXPECT_TRUE(s.drums) << n;
+        EXPECT_GE(s.voices, 3) << n << ": melody, bass and harmony";
+        EXPECT_FALSE(s.title.empty()) << n;
+        distinct.insert(s.chunk);
+    }
+    EXPECT_EQ(distinct.size(), 6u);
+    for (const SongFacts& f : songs)
+        EXPECT_GE(f.compiled.loopTicks, 700 * 10) << f.song;
+}
+
+// Through the engine's music player: every song sounds without clipping, the main songs
+// sound for nearly all of their pass, and a second pass starts as the first did.
+TEST(HalvardAudio, SongsPlayCleanlyAndLoop)
+{
+    const std::vector<SongFacts> songs = AllSongs();
+    soundtest::SoundLayer layer{soundtest::Options()};
+    ASSERT_TRUE(layer.started());
+    ASSERT_TRUE(SD_SetMusicMode(MUSIC_ADLIB));
+    const std::set<int> main = {14, 16, 20, 23, 4, 0};
+
+    for (const SongFacts& f : songs) {
+        layer.InstallAudioChunk(STARTMUSIC + f.song, f.compiled.chunk);
+        SD_StartMusic(STARTMUSIC + f.song);
+        const int passFrames = f.compiled.loopTicks * samplesPerTick;
+        const std::vector<int16_t> out = layer.Mix(passFrames + 44100);
+        SD_MusicOff();
+
+        int peak = 0;
+        long quietBlocks = 0, blocks = 0;
+        for (size_t at = 0; at + 2 * 4410 <= size_t(2 * passFrames); at += 2 * 4410) {
+            int blockPeak = 0;
+            for (size_t i = at; i < at + 2 * 4410; i++)
+                blockPeak = std::max(blockPeak, std::abs(int(out[i])));
+            peak = std::max(peak, blockPeak);
+            quietBlocks += blockPeak < 500;
+            blocks++;
+        }
+        EXPECT_LT(peak, 32000) << "song " << f.song << " clips";
+        EXPECT_GT(peak, 4000) << "song " << f.song;
+        if (main.count(f.song)) {
+            EXPECT_LE(quietBlocks, blocks / 10) << "song " << f.song << " is silent too long";
+        }
+
+        // Envelopes still releasing carry over from the pass before, so compare loosely.
+        double first = 0, second = 0;
+        for (int i = 4410; i < 44100; i++) {
+            first += std::abs(double(out[2 * size_t(i)]));
+            second += std::abs(double(out[2 * size_t(passFrames + i)]));
+        }
+        EXPECT_NEAR(second / first, 1.0, 0.2) << "song " << f.song;
+    }
+}
+
+}  // namespace
