@@ -303,6 +303,60 @@ TEST(Archives, MapPlanesOfMoreAndLessThan4096Bytes)
     EXPECT_EQ(std::vector<uint16_t>(mapsegs[0], mapsegs[0] + 4096), data.levels[5]->planes[0]);
 }
 
+TEST(Archives, MapPlaneOfExactly4096BytesUsesTheSharedBuffer)
+{
+    // Planes built by hand, all literal words: 2043 of them and a run of zeros fill the plane;
+    // with the two size words that is exactly 4096 bytes. Plane 1 has one byte more.
+    const uint16_t tag = 0xABCD;
+    auto plane = [&](uint16_t seed, bool extraByte) {
+        std::vector<uint16_t> words{8192};
+        for (uint16_t i = 0; i < 2043; i++)
+            words.push_back(uint16_t(seed + i));
+        words.insert(words.end(), {tag, 4096 - 2043, 0});
+        Bytes b;
+        hlv::Put16(b, uint32_t(2 * words.size()));
+        for (uint16_t w : words)
+            hlv::Put16(b, w);
+        if (extraByte)
+            b.push_back(0x77);
+        return b;
+    };
+    const Bytes p0 = plane(1, false), p1 = plane(5000, true);
+    ASSERT_EQ(p0.size(), 4096u);
+    ASSERT_EQ(p1.size(), 4097u);
+    Bytes maps = p0;
+    maps.insert(maps.end(), p1.begin(), p1.end());
+    const uint32_t header = uint32_t(maps.size());
+    hlv::Put32(maps, 0);
+    hlv::Put32(maps, 4096);
+    hlv::Put32(maps, 0);
+    hlv::Put16(maps, 4096);
+    hlv::Put16(maps, 4097);
+    hlv::Put16(maps, 0);
+    maps.resize(maps.size() + 20, 0);
+    Bytes head;
+    hlv::Put16(head, tag);
+    hlv::Put32(head, header);
+    for (int slot = 1; slot < NUMMAPS; slot++)
+        hlv::Put32(head, 0xFFFFFFFFu);
+
+    ArchiveDir dir("ca-map4096");
+    dir.WriteDataSet(SmallDataSet());
+    dir.Write("maphead.hlv", head);
+    dir.Write("gamemaps.hlv", maps);
+    CA_Startup();
+    std::memset(smallChunkBuffer, 0x5A, sizeof smallChunkBuffer);
+    CA_CacheMap(0);
+    // Plane 1 went to its own block, so plane 0's bytes are still in the shared buffer.
+    EXPECT_EQ(Bytes(smallChunkBuffer, smallChunkBuffer + 4096), p0);
+    for (int p = 0; p < 2; p++) {
+        EXPECT_EQ(mapsegs[p][0], p ? 5000 : 1);
+        EXPECT_EQ(mapsegs[p][2042], (p ? 5000 : 1) + 2042);
+        EXPECT_EQ(mapsegs[p][2043], 0);
+        EXPECT_EQ(mapsegs[p][4095], 0);
+    }
+}
+
 TEST(Archives, CacheScreenDrawsTheScaledPicture)
 {
     ArchiveDir dir("ca-screen");
@@ -539,15 +593,15 @@ TEST(Archives, StartupOpensMapsThenGraphicsThenAudio)
         {{"audiot.hlv"}, "Can't open audiot.hlv!"},
     };
     const hlv::DataSet data = SmallDataSet();
-    for (const auto& [missing, message] : cases) {
+    for (const auto& c : cases) {
         ProcessResult r = RunReader([&] {
             ArchiveDir d("ca-order");
             d.WriteDataSet(data);
-            for (const char* f : missing)
+            for (const char* f : c.first)
                 std::remove(f);
             CA_Startup();
         });
-        EXPECT_TRUE(RejectedWith(r, message));
+        EXPECT_TRUE(RejectedWith(r, c.second));
     }
 }
 
