@@ -105,20 +105,27 @@ Canvas TallyChar(unsigned char ch, int w) {
     return cv;
 }
 
-// The player at the tally: head and shoulders, breathing.
+// The player at the tally: the status-bar face drawn twice as large over the shoulders,
+// rising a little with each breath.
 Canvas TallyPlayer(int breath) {
     Canvas cv(96, 96, kTally);
-    Look l;
-    l.tunic = C(40, 90, 75), l.trousers = C(60, 55, 45), l.head = C(100, 62, 30), l.skin = C(225, 165, 120);
-    l.boots = C(40, 30, 25), l.belt = C(90, 60, 30), l.trim = C(200, 180, 80), l.gear = gBare, l.arm = wNone;
-    Pose p;
-    p.hands = 3, p.bob = breath ? 0.6f : 0;
-    Model m = BuildHuman(l, p);
-    if (breath) m.transform(M3{{1.03f, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {0, 40, 0});
-    View v;
-    v.scale = 2.6f, v.cx = 48, v.groundY = 96 + 2.6f * 22, v.elevation = 4, v.yaw = -15;
-    Render(cv, m, v);
-    Outline(cv);
+    const Col tunic = C(35, 45, 130);
+    float lift = breath ? 1.5f : 0;
+    Ellipse(cv, 48, 100 - lift, 44, 34, tunic * 0.6f);
+    Ellipse(cv, 48, 99 - lift, 42, 32, tunic);
+    Ellipse(cv, 40, 88 - lift, 22, 14, tunic * 1.2f, 0.6f);
+    for (int strap = -1; strap <= 1; strap += 2)
+        Line(cv, 48 + strap * 26, 76 - lift, 48 + strap * 12, 96, 4, C(90, 60, 30));
+    Canvas face = PlayerFace(0, 1, 0, kTally);
+    int ox = 24, oy = int(12 - lift);
+    for (int y = 0; y < 32; y++)
+        for (int x = 0; x < 24; x++) {
+            Col c = face.at(x, y);
+            bool bg = std::fabs(c.r - kTally.r) < 1 && std::fabs(c.g - kTally.g) < 1 && std::fabs(c.b - kTally.b) < 1;
+            if (bg) continue;
+            for (int dy = 0; dy < 2; dy++)
+                for (int dx = 0; dx < 2; dx++) cv.put(ox + x * 2 + dx, oy + y * 2 + dy, c);
+        }
     return cv;
 }
 
