@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "br_agent.h"
+#include "br_agent.h"
 #include "br_game.h"
 #include "br_main.h"
 #include "br_play.h"
@@ -38,20 +39,12 @@ const uint8_t ceilingColour[21] = {111, 79,  29,  222, 223, 46,  127, 158, 174, 
 
 namespace {
 
-// ---------------------------------------------------------------------------------------
-// Calls into modules that are not built yet. Each is the renderer's only way into that
-// module; until the module exists it does nothing (or gives the value the module starts
-// with), and then its body becomes the real call.
-
-void CallGetBonus(statobj_t* stat) { GetBonus(stat); }
-void CallRedrawStatusInView() { RedrawStatusInView(); }
-int BorderColour() { return bordercolor; }
-
+// The frames-per-second counter over the frame's top-left corner.
 void DrawFrameCounter()
 {
     fontnumber = 0;
     SETFONTCOLOR(7, 127);
-    VWB_Bar(0, 0, 50, 10, BorderColour());
+    VWB_Bar(0, 0, 50, 10, bordercolor);
     textX = 4;
     textY = 1;
     US_PrintSignedNum(fpsValue);
@@ -754,7 +747,7 @@ void DrawSprites()
             continue;
         if (ProjectStatic(stat->tilex, stat->tiley, &vis->screenx, &vis->scaledheight) &&
             (stat->statflags & FL_BONUS)) {
-            CallGetBonus(stat);
+            GetBonus(stat);
             if (stat->spritenum == -1)
                 continue;
         }
@@ -850,7 +843,7 @@ void RenderFrame()
     DrawWeaponSprite();
 
     if (Keyboard[sc_Tab] && viewSizeStep == 21 && progress.gun != -1)
-        CallRedrawStatusInView();
+        RedrawStatusInView();
 
     VL_UnlockSurface(screenBuffer);
     viewPixels = nullptr;

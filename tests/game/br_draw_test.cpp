@@ -643,6 +643,24 @@ TEST_F(Renderer, MoreThan249CandidatesStillUpdateEveryActor)
     }
 }
 
+TEST_F(Renderer, BonusInReachIsPickedUpEvenWhenTooCloseToDraw)
+{
+    Border();
+    Room(2, 2, 20, 20, 2);
+    Player(Tile(5), Tile(8), 0);
+    statobj_t* underfoot = Static(5, 8, kLampSprite, FL_BONUS);  // too close to draw
+    underfoot->itemnumber = bo_cross;
+    statobj_t* ahead = Static(7, 8, kLampSprite, FL_BONUS);  // two tiles on: drawn, not taken
+    ahead->itemnumber = bo_cross;
+    statobj_t* decoration = Static(5, 8, kPillarSprite);  // in reach but no bonus
+    const int32_t points = progress.points;
+    RenderFrame();
+    EXPECT_EQ(underfoot->spritenum, -1);
+    EXPECT_EQ(progress.points, points + 100);
+    EXPECT_EQ(ahead->spritenum, kLampSprite);
+    EXPECT_EQ(decoration->spritenum, kPillarSprite);
+}
+
 TEST_F(Renderer, BonusReachOfAStatic)
 {
     Player(Tile(5), Tile(8), 0);  // eye at x = 5.5 - 0.34

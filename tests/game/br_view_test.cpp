@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "br_def.h"
+#include "br_game.h"
 #include "br_main.h"
 #include "br_play.h"
 #include "ks_vl.h"
@@ -198,6 +199,19 @@ TEST_F(ViewScreen, PreviewLeavesTheGeometryAsItWas)
     for (int y = 0; y < screenBuffer->h; y += 37)
         for (int x = 0; x < screenBuffer->w; x += 29)
             ASSERT_EQ(pixels[y * screenBuffer->pitch + x], 0) << x << "," << y;
+
+    // A smaller step draws the border round a view of that step's size (128x64 here), in the
+    // border colour, with the view itself cleared; the geometry stays that of step 19.
+    std::memset(screenBuffer->pixels, 55, screenBuffer->pitch * screenBuffer->h);
+    PreviewViewSize(4);
+    EXPECT_EQ(pixels[0], bordercolor);
+    EXPECT_EQ(pixels[100 * screenBuffer->pitch + 200], bordercolor) << "outside the 128x64 view";
+    EXPECT_EQ(pixels[160 * screenBuffer->pitch + 320], 0) << "inside the 128x64 view";
+    const int32_t afterSmall[] = {viewPixWidth, viewPixHeight, projScale, heightDividend,
+                                  viewLeft,     viewTop,       viewBufOffset, viewSizeStep};
+    for (size_t i = 0; i < std::size(before); i++)
+        EXPECT_EQ(afterSmall[i], before[i]) << "value " << i;
+    EXPECT_EQ(std::vector<int16_t>(columnFineOffset, columnFineOffset + screenWidth), offsets);
 }
 
 // ---------------------------------------------------------------------------------------
