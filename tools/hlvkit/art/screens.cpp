@@ -57,13 +57,13 @@ Canvas Heading(const std::string& text, int x, int y, int w, int h, Col top = C(
     Canvas cv = BackdropAt(x, y, w, h);
     const Col bg = kMenuBody;
     int tw = TextWidth(text, 1, true);
-    int y = (h - 9) / 2;
-    DrawText(cv, (w - tw) / 2 + 1, y + 1, text, bg * 0.35f, 1, true);
+    int ty = (h - 9) / 2;
+    DrawText(cv, (w - tw) / 2 + 1, ty + 1, text, bg * 0.35f, 1, true);
     Canvas ink(w, h, Col{}, 0.0f);
-    DrawText(ink, (w - tw) / 2, y, text, top, 1, true);
+    DrawText(ink, (w - tw) / 2, ty, text, top, 1, true);
     for (int j = 0; j < h; j++)
         for (int i = 0; i < w; i++)
-            if (ink.al(i, j) > 0.5f) cv.at(i, j) = Mix(top, bottom, std::clamp((j - y) / 8.0f, 0.0f, 1.0f));
+            if (ink.al(i, j) > 0.5f) cv.at(i, j) = Mix(top, bottom, std::clamp((j - ty) / 8.0f, 0.0f, 1.0f));
     return cv;
 }
 
