@@ -124,7 +124,8 @@ protected:
 
         const hlv::Bytes file = FixturePageFile();
         std::ofstream(dir.file("vswap.hlv"), std::ios::binary)
-            .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+            .write(reinterpret_cast<const char*>(file.data()),
+                   static_cast<std::streamsize>(file.size()));
         char cwd[4096];
         ASSERT_TRUE(getcwd(cwd, sizeof cwd));
         ASSERT_EQ(chdir(dir.path().c_str()), 0);
@@ -643,6 +644,24 @@ TEST_F(Renderer, MoreThan249CandidatesStillUpdateEveryActor)
     }
 }
 
+TEST_F(Renderer, BonusInReachIsPickedUpEvenWhenTooCloseToDraw)
+{
+    Border();
+    Room(2, 2, 20, 20, 2);
+    Player(Tile(5), Tile(8), 0);
+    statobj_t* underfoot = Static(5, 8, kLampSprite, FL_BONUS);  // too close to draw
+    underfoot->itemnumber = bo_cross;
+    statobj_t* ahead = Static(7, 8, kLampSprite, FL_BONUS);  // two tiles on: drawn, not taken
+    ahead->itemnumber = bo_cross;
+    statobj_t* decoration = Static(5, 8, kPillarSprite);  // in reach but no bonus
+    const int32_t points = progress.points;
+    RenderFrame();
+    EXPECT_EQ(underfoot->spritenum, -1);
+    EXPECT_EQ(progress.points, points + 100);
+    EXPECT_EQ(ahead->spritenum, kLampSprite);
+    EXPECT_EQ(decoration->spritenum, kPillarSprite);
+}
+
 TEST_F(Renderer, BonusReachOfAStatic)
 {
     Player(Tile(5), Tile(8), 0);  // eye at x = 5.5 - 0.34
@@ -749,10 +768,13 @@ TEST_F(Renderer, FrameTicsAfterAStallAClockJumpAndAFizzle)
     EXPECT_FALSE(fizzlenext);
     EXPECT_GE(PL_GetTicks() - before, 250u) << "the fade spreads over 20 tics";
     // The fade revealed the whole frame on the display.
+    const auto* shown = static_cast<const uint8_t*>(displaySurface->pixels);
+    const auto* drawn = static_cast<const uint8_t*>(screenBuffer->pixels);
     for (int y = 0; y < viewPixHeight; y += 7)
-        ASSERT_EQ(std::memcmp(static_cast<uint8_t*>(displaySurface->pixels) + y * displaySurface->pitch,
-                              static_cast<uint8_t*>(screenBuffer->pixels) + y * screenBuffer->pitch,
-                              screenWidth), 0) << "row " << y;
+        ASSERT_EQ(std::memcmp(shown + y * displaySurface->pitch, drawn + y * screenBuffer->pitch,
+                              screenWidth),
+                  0)
+            << "row " << y;
     MeasureFrameTics();
     EXPECT_EQ(frametics, 1);
 }

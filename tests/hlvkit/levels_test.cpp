@@ -202,6 +202,41 @@ TEST(TextMap, AreasGridSetsTheAreasOfAreaFloor) {
         << Joined(errors);
 }
 
+// Damaged files: every outcome is either a level of the right shape or a refusal with a
+// reason, and the checker copes with whatever the parser accepts.
+TEST(TextMap, DamagedTextIsReadOrRefusedWithAReason) {
+    std::ifstream in(std::string(BRAKMOR_SOURCE_DIR) + "/assets/halvard/maps/level1.map");
+    const std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(original.empty());
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    int accepted = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::string text = original;
+        for (int k = 0; k < 1 + round % 4; ++k) {
+            size_t at = next() % text.size();
+            switch (next() % 4) {
+            case 0: text[at] = char(next()); break;                 // any byte, NUL included
+            case 1: text.erase(at, 1 + next() % 80); break;         // lose a piece
+            case 2: text.insert(at, std::string(next() % 200, char(next()))); break;
+            default: text[at] = "\n#.X@*:"[next() % 8]; break;     // plausible edits
+            }
+        }
+        Level level;
+        std::vector<std::string> errors;
+        if (hlv::ParseTextMap(text, "damaged.map", level, errors)) {
+            ++accepted;
+            ASSERT_EQ(level.planes[0].size(), 4096u);
+            ASSERT_EQ(level.planes[1].size(), 4096u);
+            hlv::CheckLevel(level);
+        } else {
+            ASSERT_FALSE(errors.empty()) << "refused without a reason, round " << round;
+        }
+    }
+    EXPECT_GT(accepted, 0);  // some damage lands in the grid and still parses
+    EXPECT_LT(accepted, 300);
+}
+
 TEST(TextMap, WriterRefusesMoreCellKindsThanCharacters) {
     Level level;
     level.planes[0].assign(4096, 1);

@@ -184,7 +184,7 @@ void Bosses(std::vector<Image>& out) {
     BossArt rocket;
     rocket.look.tunic = C(80, 100, 70), rocket.look.trousers = C(60, 70, 55), rocket.look.head = C(90, 100, 80);
     rocket.look.skin = C(210, 160, 120), rocket.look.boots = C(35, 30, 25), rocket.look.belt = C(70, 50, 30);
-    rocket.look.trim = C(150, 140, 90), rocket.look.gear = gCrest, rocket.look.arm = wLauncher;
+    rocket.look.trim = C(70, 140, 60), rocket.look.gear = gCrest, rocket.look.arm = wLauncher;
     rocket.look.armour = true, rocket.look.girth = 1.6f, rocket.look.height = 1.12f;
     rocket.walk = {337, 338, 339, 340}, rocket.fire = {341, 342, 343, 344}, rocket.flashes = {342, 344};
     rocket.fall = {345, 346, 347}, rocket.corpse = 348, rocket.scale = 0.98f;

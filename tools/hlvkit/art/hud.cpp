@@ -144,7 +144,7 @@ Canvas PlayerFace(int band, int glance, int mood, Col background) {
     float pale = dead ? 0.75f : 1.0f - band * 0.025f;
     Col skin = Mix(C(225, 165, 120), C(215, 175, 150), dead ? 0.8f : band * 0.1f) * pale;
     if (mood == 2) skin = Mix(skin, C(255, 220, 120), 0.25f);
-    const Col hair = C(95, 60, 30), tunic = C(40, 80, 70);
+    const Col hair = C(95, 60, 30), tunic = C(35, 45, 130);
     // Neck and collar.
     Rect(cv, 8, 26, 8, 6, skin * 0.8f);
     Poly(cv, {0, 32, 4, 27, 8, 28, 12, 31, 16, 28, 20, 27, 24, 32}, tunic);

@@ -13,7 +13,7 @@ namespace {
 // The weapons as small models seen from behind the player's shoulder: the muzzle points
 // away (-z), the camera looks down a little so the top of the gun shows.
 const Col kSteelM = C(150, 155, 168), kDarkM = C(88, 92, 104), kWoodM = C(150, 95, 45), kSkinM = C(235, 178, 135),
-          kSleeveM = C(50, 115, 95);
+          kSleeveM = C(40, 55, 150);
 
 void Arm3(Model& m, V3 fist, V3 elbowDir, float r) {
     m.capsule(fist + elbowDir * 3.5f, fist + elbowDir * 12, r * 0.75f, kSleeveM);
