@@ -41,6 +41,7 @@ const char* kLegend = R"(
   B  area 125 boss with the gold key
   !  1    43  gold key inside a wall
   h  area 138 patrolling dog heading east
+  i  area 49  ammunition clip
 )";
 
 // A map text whose drawing sits in the top-left corner of a 64 x 64 grid of walls.
@@ -124,7 +125,7 @@ TEST(TextMap, FaultsNameTheLineAndTheProblem) {
     const Case cases[] = {
         {"no map", "name: x\nlegend:\n  # 1 0\n", "no `map:` section"},
         {"no name", replace("name: fixture\n", ""), "no `name:` line"},
-        {"unknown cell", replace("#@.1.", "#@.1?"), "fixture.map:25: cell character '?' at (4, 1)"},
+        {"unknown cell", replace("#@.1.", "#@.1?"), "fixture.map:26: cell character '?' at (4, 1)"},
         {"short row", shortRow, "map row 1 has"},
         {"few rows", fewRows, "the map has 63 rows"},
         {"twice", replace("  k  area 44", "  K  area 44"), "legend entry 'K' is defined twice"},
@@ -280,6 +281,9 @@ TEST(CheckLevel, EachFaultGivesItsMessage) {
         {"treasure walled in",
          {"#######", "#@...#####", "#....|..X", "#....#..#", "#########", "##1##"},
          "(2, 5): treasure (object code 52) cannot be reached"},
+        {"ammunition walled in",
+         {"#######", "#@...#####", "#....|..X", "#....#..#", "#########", "##i##"},
+         "(2, 5): item (object code 49) cannot be reached"},
         {"switch out of reach", {"#######", "#@.1.#####", "#....#..X", "#....#..#", "#########"},
          "no elevator switch can be reached"},
         {"patrol facing a wall", {"#######", "#@.1R#####", "#....|..X", "#....#..#", "#########"},
