@@ -2,6 +2,7 @@
 // the eye placed behind the player each frame.
 #include <cmath>
 
+#include "br_game.h"
 #include "br_main.h"
 #include "br_play.h"
 #include "ks_vl.h"
@@ -32,10 +33,6 @@ int16_t eyeTileX;
 int16_t eyeTileY;
 
 namespace {
-
-// The play-screen border belongs to the game loop's module, which does not draw it yet; this
-// is the view code's only call into it.
-void CallDrawViewBorder() {}
 
 // Fine angles per radian and one degree in radians, both kept in single precision: the
 // tables are defined by the float values, not by the exact constants.
@@ -139,7 +136,7 @@ void PreviewViewSize(int32_t step)
     if (step == 21)
         VL_BarScaledCoord(0, 0, screenWidth, screenHeight, 0);
     else
-        CallDrawViewBorder();
+        DrawViewBorder();
     viewPixWidth = oldWidth;
     viewPixHeight = oldHeight;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "br_def.h"
+#include "br_game.h"
 #include "br_main.h"
 #include "br_play.h"
 #include "ks_vl.h"
@@ -198,6 +199,19 @@ TEST_F(ViewScreen, PreviewLeavesTheGeometryAsItWas)
     for (int y = 0; y < screenBuffer->h; y += 37)
         for (int x = 0; x < screenBuffer->w; x += 29)
             ASSERT_EQ(pixels[y * screenBuffer->pitch + x], 0) << x << "," << y;
+
+    // A smaller step draws the border round a view of that step's size (128x64 here), in the
+    // border colour, with the view itself cleared; the geometry stays that of step 19.
+    std::memset(screenBuffer->pixels, 55, screenBuffer->pitch * screenBuffer->h);
+    PreviewViewSize(4);
+    EXPECT_EQ(pixels[0], bordercolor);
+    EXPECT_EQ(pixels[100 * screenBuffer->pitch + 200], bordercolor) << "outside the 128x64 view";
+    EXPECT_EQ(pixels[160 * screenBuffer->pitch + 320], 0) << "inside the 128x64 view";
+    const int32_t afterSmall[] = {viewPixWidth, viewPixHeight, projScale, heightDividend,
+                                  viewLeft,     viewTop,       viewBufOffset, viewSizeStep};
+    for (size_t i = 0; i < std::size(before); i++)
+        EXPECT_EQ(afterSmall[i], before[i]) << "value " << i;
+    EXPECT_EQ(std::vector<int16_t>(columnFineOffset, columnFineOffset + screenWidth), offsets);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -210,6 +224,7 @@ TEST(PlaceEye, SitsBehindThePlayerAlongItsFacing)
     objstruct& player = objlist[0];
     playeractor = &player;
 
+    auto T = [](int tile, int32_t fraction) { return (tile << 16) + fraction; };
     struct Case {
         int16_t facing;
         int32_t posx, posy;
@@ -217,11 +232,11 @@ TEST(PlaceEye, SitsBehindThePlayerAlongItsFacing)
         int16_t tileX, tileY;
     } const cases[] = {
         // Facing east: the eye moves west, across the tile's west edge.
-        {0, (3 << 16) + 0x100, (5 << 16) + 0x8000, (3 << 16) + 0x100 - 0x5700, (5 << 16) + 0x8000, 2, 5},
+        {0, T(3, 0x100), T(5, 0x8000), T(3, 0x100) - 0x5700, T(5, 0x8000), 2, 5},
         // Facing north (towards smaller y): the eye moves south.
-        {90, (3 << 16) + 0x8000, (5 << 16) + 0xA900, (3 << 16) + 0x8000, (6 << 16), 3, 6},
-        {180, (3 << 16) + 0x8000, (5 << 16) + 0x8000, (3 << 16) + 0x8000 + 0x5700, (5 << 16) + 0x8000, 3, 5},
-        {270, (3 << 16) + 0x8000, (5 << 16) + 0x8000, (3 << 16) + 0x8000, (5 << 16) + 0x8000 - 0x5700, 3, 5},
+        {90, T(3, 0x8000), T(5, 0xA900), T(3, 0x8000), T(6, 0), 3, 6},
+        {180, T(3, 0x8000), T(5, 0x8000), T(3, 0x8000) + 0x5700, T(5, 0x8000), 3, 5},
+        {270, T(3, 0x8000), T(5, 0x8000), T(3, 0x8000), T(5, 0x8000) - 0x5700, 3, 5},
         // 45 degrees: sine = cosine = 46340; 0x5700 * 46340 / 65536 = 15748.36, rounded to 15748.
         {45, 10 << 16, 10 << 16, (10 << 16) - 15748, (10 << 16) + 15748, 9, 10},
     };

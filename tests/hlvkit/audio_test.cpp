@@ -8,8 +8,18 @@
 #include <set>
 #include <sstream>
 
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <unistd.h>
+
+#include <cstring>
+
 #include "audio/audio.h"
+#include "br_main.h"
+#include "ks_ca.h"
+#include "ks_pm.h"
 #include "ks_sd.h"
+#include "pl_clock.h"
 #include "support/process.h"
 #include "support/sound_fixture.h"
 
@@ -316,6 +326,63 @@ TEST(HalvardAudio, SongsPlayCleanlyAndLoop)
         }
         EXPECT_NEAR(second / first, 1.0, 0.2) << "song " << f.song;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The built data set as the game loads it: every FM effect is heard and ends, every
+// digitized version is prepared.
+TEST(HalvardAudio, EveryEffectOfTheDataSetSoundsAndEnds)
+{
+    const ProcessResult r = RunInChild([] {
+        PL_UseVirtualClock();
+        if (chdir(BRAKMOR_DATA_DIR) != 0 || SDL_Init(SDL_INIT_AUDIO) != 0)
+            std::exit(3);
+        std::strcpy(extension, "hlv");
+        std::strcpy(graphext, "hlv");
+        std::strcpy(audioext, "hlv");
+        optSampleRate = 44100;
+        optAudioBuffer = 1024;
+        Mix_OpenAudio(optSampleRate, AUDIO_S16LSB, 2, optAudioBuffer);
+        SDL_PauseAudio(1);  // this test runs the music hook itself
+        SDL_Delay(30);
+        PM_Open();
+        SD_Startup();
+        CA_Startup();
+        BuildDigiMap();
+        for (int s = 0; s < NUMSOUNDS; s++)
+            if (DigiMap[s] != -1 && !SoundChunks[DigiMap[s]])
+                std::printf("sound %d: digitized version %d not prepared\n", s, DigiMap[s]);
+        SD_SetSoundMode(FX_ADLIB);
+        CA_LoadAllSounds();
+
+        std::vector<int16_t> block(2 * 441);
+        for (int s = 0; s < NUMSOUNDS; s++) {
+            SD_PlaySound(s);
+            int peak = 0, blocks = 0;
+            // Sound 0 cannot be told from "none" by SD_SoundPlaying: give it a fixed time.
+            while ((s == 0 ? blocks < 20 : SD_SoundPlaying() != 0) && blocks < 400) {
+                SD_MixFmOutput(nullptr, reinterpret_cast<uint8_t*>(block.data()), 441 * 4);
+                for (int16_t v : block)
+                    peak = std::max(peak, std::abs(int(v)));
+                blocks++;
+            }
+            if (peak < 1500)
+                std::printf("sound %d is too quiet (peak %d)\n", s, peak);
+            if (blocks >= 400)
+                std::printf("sound %d lasts more than 4 seconds\n", s);
+            // Let the release die away before the next one.
+            for (int i = 0; i < 20; i++)
+                SD_MixFmOutput(nullptr, reinterpret_cast<uint8_t*>(block.data()), 441 * 4);
+        }
+        std::printf("done\n");
+        std::fflush(stdout);
+        std::_Exit(0);
+    }, 60000);
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(r.output, "done\n");
 }
 
 }  // namespace
