@@ -79,12 +79,14 @@ void WritePageFile(const std::string& path)
         else if (s >= SPR_KNIFEREADY)
             pages.push_back(hlv::EncodeSprite(Figure(24, 24, 39, 36)));
         else
-            pages.push_back(hlv::EncodeSprite(Figure(static_cast<uint8_t>(200 + s % 6 * 8), 20, 43, 8 + s % 24)));
+            pages.push_back(hlv::EncodeSprite(
+                Figure(static_cast<uint8_t>(200 + s % 6 * 8), 20, 43, 8 + s % 24)));
     }
     pages.push_back(hlv::SplitSounds({}).directory);
     const hlv::Bytes file = hlv::BuildPageFile(pages, kFirstSprite, kFirstSprite + kSpriteCount);
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        .write(reinterpret_cast<const char*>(file.data()),
+               static_cast<std::streamsize>(file.size()));
 }
 
 // The data set's page file serves once it holds the walls and every sprite the scenes draw.
@@ -241,9 +243,10 @@ double SceneFrameMs(const Scene& scene, int frames)
             times.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     }
     if (bmpDir) {
-        std::string name = std::string(bmpDir) + "/" + scene.name + "-" +
-                           std::to_string(screenWidth) + "x" + std::to_string(screenHeight) + ".bmp";
-        std::replace(name.begin() + static_cast<long>(std::strlen(bmpDir)) + 1, name.end(), ' ', '_');
+        std::string file = std::string(scene.name) + "-" + std::to_string(screenWidth) + "x" +
+                           std::to_string(screenHeight) + ".bmp";
+        std::replace(file.begin(), file.end(), ' ', '_');
+        const std::string name = std::string(bmpDir) + "/" + file;
         SDL_SaveBMP(screenBuffer, name.c_str());
     }
     return Median(times);

@@ -5,15 +5,14 @@
 #include <cstring>
 
 #include "br_agent.h"
-#include "br_agent.h"
 #include "br_game.h"
 #include "br_main.h"
 #include "br_play.h"
 #include "br_world.h"
-#include "ks_pm.h"
-#include "ks_us.h"
 #include "ks_ca.h"
 #include "ks_in.h"
+#include "ks_pm.h"
+#include "ks_us.h"
 #include "ks_vh.h"
 #include "ks_vl.h"
 #include "pl_clock.h"
@@ -51,15 +50,14 @@ void DrawFrameCounter()
     US_PrintText(" fps");
 }
 
-int CeilingIndex() { return progress.episodenum * 10 + mapon; }
-
-// Distance in bytes between neighbouring columns of the drawing target: 1 for the screen
-// buffer; the frame draws into a column-major scratch buffer instead (see RenderFrame).
-int32_t viewColumnStep = 1;
-
-inline uint8_t* ColumnTop(int32_t x)
+// The ceiling colour of the level being played. The table covers maps 0..20; other map
+// numbers (none loaded yet, or a data set with more maps) get colour 127 instead of a read
+// past the table.
+uint8_t CeilingColour()
 {
-    return viewPixels + static_cast<intptr_t>(x) * viewColumnStep;
+    const int index = progress.episodenum * 10 + mapon;
+    return index >= 0 && index < static_cast<int>(std::size(ceilingColour)) ? ceilingColour[index]
+                                                                             : 127;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -93,8 +91,16 @@ constexpr int kFrameVertPage = -5;
 inline uint8_t& TileAt(int cell) { return (&tilegrid[0][0])[cell]; }
 inline uint8_t& SpotAt(int cell) { return (&spotseen[0][0])[cell]; }
 
-inline uint16_t CellV() { return static_cast<uint16_t>(rayTileX * 64 + (static_cast<uint32_t>(rayCrossY) >> 16)); }
-inline uint16_t CellH() { return static_cast<uint16_t>((static_cast<uint32_t>(rayCrossX) >> 16) * 64 + rayTileY); }
+// The cells at the next crossings; the crossing's integer part is taken unsigned, and an
+// off-map crossing is caught before its cell is read.
+inline uint16_t CellV()
+{
+    return static_cast<uint16_t>(rayTileX * 64 + (static_cast<uint32_t>(rayCrossY) >> 16));
+}
+inline uint16_t CellH()
+{
+    return static_cast<uint16_t>((static_cast<uint32_t>(rayCrossX) >> 16) * 64 + rayTileY);
+}
 
 // slope * count / 64 for a push-wall offset; the product needs more than 32 bits for steep
 // rays.
@@ -139,7 +145,7 @@ void DrawWallSlice()
 
     const uint8_t* texels = sliceTexels;
     const intptr_t pitch = viewPitch;
-    uint8_t* p = ColumnTop(sliceColumn) + row * pitch;
+    uint8_t* p = (viewPixels + sliceColumn) + row * pitch;
     uint8_t colour = texels[j];
     int32_t left = row - topRow + 1;  // rows still to draw
     for (;;) {
@@ -148,13 +154,8 @@ void DrawWallSlice()
             count = left;
         left -= count;
         n -= count * 32;
-        if (pitch == 1) {
-            std::memset(p - (count - 1), colour, static_cast<size_t>(count));
-            p -= count;
-        } else {
-            for (int32_t k = 0; k < count; k++, p -= pitch)
-                *p = colour;
-        }
+        for (int32_t k = 0; k < count; k++, p -= pitch)
+            *p = colour;
         if (left == 0)
             return;
         // n is now in (-32, 0]: a texel of 32 units or more is always passed in one step.
@@ -584,7 +585,7 @@ inline uint16_t ReadWord(const uint8_t* p)
 void DrawSpriteColumn(const uint8_t* page, const uint8_t* postList, int32_t x, int32_t top,
                       int32_t step)
 {
-    uint8_t* column = ColumnTop(x);
+    uint8_t* column = viewPixels + x;
     const intptr_t pitch = viewPitch;
     const int32_t bottom = viewPixHeight;
     for (const uint8_t* post = postList;; post += 6) {
@@ -811,20 +812,11 @@ void DrawWeaponSprite()
 
 void PaintFloorCeiling()
 {
-    const uint8_t ceiling = ceilingColour[CeilingIndex()];
+    const uint8_t ceiling = CeilingColour();
     const int32_t half = viewPixHeight / 2;
-    if (viewColumnStep == 1) {
-        for (int32_t row = 0; row < viewPixHeight; row++)
-            std::memset(viewPixels + row * viewPitch, row < half ? ceiling : FLOORCOLOUR,
-                        static_cast<size_t>(viewPixWidth));
-        return;
-    }
-    // Column-major scratch buffer: each column is a ceiling run and a floor run.
-    for (int32_t x = 0; x < viewPixWidth; x++) {
-        uint8_t* column = ColumnTop(x);
-        std::memset(column, ceiling, static_cast<size_t>(half));
-        std::memset(column + half, FLOORCOLOUR, static_cast<size_t>(viewPixHeight - half));
-    }
+    for (int32_t row = 0; row < viewPixHeight; row++)
+        std::memset(viewPixels + row * viewPitch, row < half ? ceiling : FLOORCOLOUR,
+                    static_cast<size_t>(viewPixWidth));
 }
 
 void RenderFrame()

@@ -307,10 +307,9 @@ void StartupAll()
     // The first font and the status bar stay loaded for the whole run.
     CA_CacheGrChunk(GR_FONT0);
     CA_CacheGrChunk(GR_STATUSBAR);
+    LoadLatchMem();
 
-    // Until the data set carries its pictures, play goes on without the status-bar art.
-    if (grstarts[GR_TILES8] >= 0)
-        LoadLatchMem();
+    LoadLatchMem();
 
     InitTrigTables();
     BuildWallPageTables();

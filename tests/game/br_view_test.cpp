@@ -224,6 +224,7 @@ TEST(PlaceEye, SitsBehindThePlayerAlongItsFacing)
     objstruct& player = objlist[0];
     playeractor = &player;
 
+    auto T = [](int tile, int32_t fraction) { return (tile << 16) + fraction; };
     struct Case {
         int16_t facing;
         int32_t posx, posy;
@@ -231,11 +232,11 @@ TEST(PlaceEye, SitsBehindThePlayerAlongItsFacing)
         int16_t tileX, tileY;
     } const cases[] = {
         // Facing east: the eye moves west, across the tile's west edge.
-        {0, (3 << 16) + 0x100, (5 << 16) + 0x8000, (3 << 16) + 0x100 - 0x5700, (5 << 16) + 0x8000, 2, 5},
+        {0, T(3, 0x100), T(5, 0x8000), T(3, 0x100) - 0x5700, T(5, 0x8000), 2, 5},
         // Facing north (towards smaller y): the eye moves south.
-        {90, (3 << 16) + 0x8000, (5 << 16) + 0xA900, (3 << 16) + 0x8000, (6 << 16), 3, 6},
-        {180, (3 << 16) + 0x8000, (5 << 16) + 0x8000, (3 << 16) + 0x8000 + 0x5700, (5 << 16) + 0x8000, 3, 5},
-        {270, (3 << 16) + 0x8000, (5 << 16) + 0x8000, (3 << 16) + 0x8000, (5 << 16) + 0x8000 - 0x5700, 3, 5},
+        {90, T(3, 0x8000), T(5, 0xA900), T(3, 0x8000), T(6, 0), 3, 6},
+        {180, T(3, 0x8000), T(5, 0x8000), T(3, 0x8000) + 0x5700, T(5, 0x8000), 3, 5},
+        {270, T(3, 0x8000), T(5, 0x8000), T(3, 0x8000), T(5, 0x8000) - 0x5700, 3, 5},
         // 45 degrees: sine = cosine = 46340; 0x5700 * 46340 / 65536 = 15748.36, rounded to 15748.
         {45, 10 << 16, 10 << 16, (10 << 16) - 15748, (10 << 16) + 15748, 9, 10},
     };

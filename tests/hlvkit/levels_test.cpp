@@ -41,6 +41,7 @@ const char* kLegend = R"(
   B  area 125 boss with the gold key
   !  1    43  gold key inside a wall
   h  area 138 patrolling dog heading east
+  i  area 49  ammunition clip
 )";
 
 // A map text whose drawing sits in the top-left corner of a 64 x 64 grid of walls.
@@ -124,7 +125,7 @@ TEST(TextMap, FaultsNameTheLineAndTheProblem) {
     const Case cases[] = {
         {"no map", "name: x\nlegend:\n  # 1 0\n", "no `map:` section"},
         {"no name", replace("name: fixture\n", ""), "no `name:` line"},
-        {"unknown cell", replace("#@.1.", "#@.1?"), "fixture.map:25: cell character '?' at (4, 1)"},
+        {"unknown cell", replace("#@.1.", "#@.1?"), "fixture.map:26: cell character '?' at (4, 1)"},
         {"short row", shortRow, "map row 1 has"},
         {"few rows", fewRows, "the map has 63 rows"},
         {"twice", replace("  k  area 44", "  K  area 44"), "legend entry 'K' is defined twice"},
@@ -202,6 +203,55 @@ TEST(TextMap, AreasGridSetsTheAreasOfAreaFloor) {
         << Joined(errors);
 }
 
+// Damaged files: every outcome is either a level of the right shape or a refusal with a
+// reason, and the checker copes with whatever the parser accepts.
+TEST(TextMap, DamagedTextIsReadOrRefusedWithAReason) {
+    std::ifstream in(std::string(BRAKMOR_SOURCE_DIR) + "/assets/halvard/maps/level1.map");
+    const std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(original.empty());
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    int accepted = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::string text = original;
+        for (int k = 0; k < 1 + round % 4; ++k) {
+            size_t at = next() % text.size();
+            switch (next() % 4) {
+            case 0: text[at] = char(next()); break;                 // any byte, NUL included
+            case 1: text.erase(at, 1 + next() % 80); break;         // lose a piece
+            case 2: text.insert(at, std::string(next() % 200, char(next()))); break;
+            default: text[at] = "\n#.X@*:"[next() % 8]; break;     // plausible edits
+            }
+        }
+        Level level;
+        std::vector<std::string> errors;
+        if (hlv::ParseTextMap(text, "damaged.map", level, errors)) {
+            ++accepted;
+            ASSERT_EQ(level.planes[0].size(), 4096u);
+            ASSERT_EQ(level.planes[1].size(), 4096u);
+            hlv::CheckLevel(level);
+        } else {
+            ASSERT_FALSE(errors.empty()) << "refused without a reason, round " << round;
+        }
+    }
+    EXPECT_GT(accepted, 0);  // some damage lands in the grid and still parses
+    EXPECT_LT(accepted, 300);
+}
+
+TEST(TextMap, WriterKeepsAnOddNameOnItsLine) {
+    Level level = Parse(MapText(kGood));
+    std::string text;
+    for (const char* name : {"two\nlines", "", "  "}) {
+        level.name = name;
+        ASSERT_TRUE(hlv::WriteTextMap(level, text));
+        Level again = Parse(text);
+        EXPECT_EQ(again.planes[0], level.planes[0]);
+    }
+    level.name = "two\nlines";
+    ASSERT_TRUE(hlv::WriteTextMap(level, text));
+    EXPECT_EQ(Parse(text).name, "two?lines");
+}
+
 TEST(TextMap, WriterRefusesMoreCellKindsThanCharacters) {
     Level level;
     level.planes[0].assign(4096, 1);
@@ -245,6 +295,9 @@ TEST(CheckLevel, EachFaultGivesItsMessage) {
         {"treasure walled in",
          {"#######", "#@...#####", "#....|..X", "#....#..#", "#########", "##1##"},
          "(2, 5): treasure (object code 52) cannot be reached"},
+        {"ammunition walled in",
+         {"#######", "#@...#####", "#....|..X", "#....#..#", "#########", "##i##"},
+         "(2, 5): item (object code 49) cannot be reached"},
         {"switch out of reach", {"#######", "#@.1.#####", "#....#..X", "#....#..#", "#########"},
          "no elevator switch can be reached"},
         {"patrol facing a wall", {"#######", "#@.1R#####", "#....|..X", "#....#..#", "#########"},

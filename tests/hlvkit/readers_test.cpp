@@ -1,6 +1,8 @@
 // The toolkit's readers give back what its writers wrote, and find what a damaged file lacks.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "engine/archive_fixture.h"
 #include "export.h"
 #include "readers.h"
@@ -132,6 +134,36 @@ TEST(Readers, ReportDamagedSpritesAndSounds)
     hlv::SoundsOf(pf, &problems);
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_NE(problems[0].find("5000 bytes but its length word says 4000"), std::string::npos);
+}
+
+TEST(Readers, SurviveCorruptedFiles)
+{
+    // The toolkit reads foreign files too (list, extract, check): damage must give problems,
+    // never a crash or a read outside a buffer (this runs under the sanitizer builds too).
+    ArchiveDir dir("readers-corrupt");
+    dir.WriteDataSet(SmallDataSet());
+    std::mt19937 rng(5);
+    int reported = 0;
+    for (const char* file : hlv::kDataSetFiles) {
+        const hlv::Bytes good = dir.Read(file);
+        for (int trial = 0; trial < 25; trial++) {
+            hlv::Bytes b = good;
+            if (trial % 5 == 0)
+                b.resize(rng() % (b.size() + 1));
+            else
+                for (int k = 0; k < 1 + trial % 6; k++)
+                    b[rng() % std::min<size_t>(b.size(), trial % 2 ? 512 : b.size())] ^=
+                        uint8_t(1u << (rng() % 8));
+            dir.Write(file, b);
+            hlv::DataSet out;
+            hlv::Problems problems;
+            const bool ok = hlv::ReadDataSet(dir.path(), &out, &problems);
+            EXPECT_EQ(ok, problems.empty()) << file << " " << trial;
+            reported += !ok;
+        }
+        dir.Write(file, good);
+    }
+    EXPECT_GT(reported, 40);  // every truncation at least
 }
 
 }  // namespace

@@ -399,6 +399,7 @@ void CheckAudioChunks(const AudioFiles& audio, Problems* problems)
 bool ReadDataSet(const std::string& dir, DataSet* data, Problems* problems)
 {
     *data = DataSet{};
+    const size_t problemsBefore = problems ? problems->size() : 0;
     std::array<Bytes, 8> files;
     bool ok = true;
     for (size_t i = 0; i < kDataSetFiles.size(); i++)
@@ -519,7 +520,7 @@ bool ReadDataSet(const std::string& dir, DataSet* data, Problems* problems)
     } else {
         ok = false;
     }
-    return ok;
+    return ok && (!problems || problems->size() == problemsBefore);
 }
 
 }  // namespace hlv

@@ -59,7 +59,7 @@ bool DecodeFont(const Bytes& chunk, Font* out, std::string* why);
 std::vector<std::vector<uint8_t>> SoundsOf(const PageFile& pf, Problems* problems);
 
 // Reads the eight files in `dir` into `data`; every fault is added to `problems`. True when
-// all files parsed without a structural fault.
+// all files parsed and nothing was found wrong.
 bool ReadDataSet(const std::string& dir, DataSet* data, Problems* problems);
 
 }  // namespace hlv

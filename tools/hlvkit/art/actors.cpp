@@ -112,7 +112,7 @@ Look OfficerLook() {
 }
 Look MutantLook() {
     Look l;
-    l.tunic = C(110, 165, 70), l.trousers = C(90, 70, 50), l.head = C(90, 140, 55), l.skin = C(120, 175, 75);
+    l.tunic = C(110, 165, 35), l.trousers = C(100, 70, 40), l.head = C(85, 140, 25), l.skin = C(120, 175, 35);
     l.boots = C(50, 40, 35), l.belt = C(70, 50, 40), l.trim = C(120, 40, 40);
     l.gear = gBare, l.arm = wPistol, l.twin = true;
     return l;

@@ -49,7 +49,7 @@ Canvas StatusBar() {
     Rect(cv, 240, 20, 8, 16, kFieldInk), Bevel(cv, 240, 20, 8, 16, true);
     Rect(cv, 256, 8, 48, 24, kFieldInk), Bevel(cv, 256, 8, 48, 24, true);
     // Small separators between groups.
-    for (int x : {42, 102, 132, 163, 204, 236})
+    for (int x : {42, 100, 132, 161, 204, 236})
         for (int y = 5; y < 35; y++) cv.at(x, y) = kBarMetal * 0.6f, cv.at(x + 1, y) = kBarMetal * 1.4f;
     return cv;
 }

@@ -32,32 +32,45 @@ Canvas Backdrop() {
     return cv;
 }
 
-// A title strip as the menus draw it: backdrop above y 10, the black stripe below.
-Canvas Title(const std::string& text, int w) {
-    Canvas cv(w, 32, kMenuBody);
+// The part of the backdrop a picture drawn at (x, y) covers, so that its edges and border
+// line continue under the picture.
+Canvas BackdropAt(int x, int y, int w, int h) {
+    static const Canvas full = Backdrop();
+    Canvas cv(w, h, kMenuBody);
+    for (int j = 0; j < h; j++)
+        for (int i = 0; i < w; i++)
+            if (full.in(x + i, y + j)) cv.at(i, j) = full.at(x + i, y + j);
+    return cv;
+}
+
+// A title strip as the menus draw it at (x, 0): backdrop above y 10, the black stripe below.
+Canvas Title(const std::string& text, int x, int w) {
+    Canvas cv = BackdropAt(x, 0, w, 32);
     Rect(cv, 0, 10, w, 22, C(0, 0, 0));
     int tw = TitleWidth(text, 2);
     DrawTitle(cv, (w - tw) / 2, 12, text, kGold, kGoldDeep, 2);
     return cv;
 }
 
-Canvas Heading(const std::string& text, int w, int h, Col bg, Col top = C(250, 250, 255), Col bottom = C(150, 160, 200)) {
-    Canvas cv(w, h, bg);
+Canvas Heading(const std::string& text, int x, int y, int w, int h, Col top = C(250, 250, 255),
+               Col bottom = C(150, 160, 200)) {
+    Canvas cv = BackdropAt(x, y, w, h);
+    const Col bg = kMenuBody;
     int tw = TextWidth(text, 1, true);
-    int y = (h - 9) / 2;
-    DrawText(cv, (w - tw) / 2 + 1, y + 1, text, bg * 0.35f, 1, true);
+    int ty = (h - 9) / 2;
+    DrawText(cv, (w - tw) / 2 + 1, ty + 1, text, bg * 0.35f, 1, true);
     Canvas ink(w, h, Col{}, 0.0f);
-    DrawText(ink, (w - tw) / 2, y, text, top, 1, true);
+    DrawText(ink, (w - tw) / 2, ty, text, top, 1, true);
     for (int j = 0; j < h; j++)
         for (int i = 0; i < w; i++)
-            if (ink.al(i, j) > 0.5f) cv.at(i, j) = Mix(top, bottom, std::clamp((j - y) / 8.0f, 0.0f, 1.0f));
+            if (ink.al(i, j) > 0.5f) cv.at(i, j) = Mix(top, bottom, std::clamp((j - ty) / 8.0f, 0.0f, 1.0f));
     return cv;
 }
 
 Canvas KeyStrip() {
-    Canvas cv(208, 16, kMenuBody);
+    Canvas cv = BackdropAt(112, 184, 208, 16);
     const char* text = "Arrows move  Enter picks  Esc back";
-    DrawText(cv, (208 - TextWidth(text)) / 2, 4, text, C(230, 200, 120));
+    DrawText(cv, (200 - TextWidth(text)) / 2, 3, text, C(230, 200, 120));
     return cv;
 }
 
@@ -233,7 +246,7 @@ Canvas Finished() {
 }
 
 Canvas ScoresTitle() {
-    Canvas cv(320, 72, kMenuBody);
+    Canvas cv = BackdropAt(0, 0, 320, 72);
     Rect(cv, 0, 10, 320, 22, C(0, 0, 0));
     DrawTitle(cv, (320 - TitleWidth("HIGH SCORES", 2)) / 2, 12, "HIGH SCORES", kGold, kGoldDeep, 2);
     // Column heads over where the names, floors and scores are printed.
@@ -260,23 +273,23 @@ void MakePictures(std::array<std::optional<Image>, kGraphicsChunks>& pics) {
     put(6, Cursor(true));
     put(7, Marker(false));
     put(8, Marker(true));
-    put(9, Title("CUSTOMIZE", 160));
-    put(10, Heading("MOVE", 64, 12, kMenuBody));
-    put(11, Heading("BUTTONS", 64, 12, kMenuBody));
-    put(12, Heading("MOUSE", 64, 12, kMenuBody));
-    put(13, Heading("JOYSTICK", 72, 12, kMenuBody));
-    put(14, Heading("KEYBOARD", 72, 12, kMenuBody));
-    put(15, Title("CONTROLS", 160));
-    put(16, Title("MAIN MENU", 152));
-    put(17, Heading("SOUND EFFECTS", 120, 16, kMenuBody));
-    put(18, Heading("DIGITIZED SOUND", 120, 16, kMenuBody));
-    put(19, Heading("MUSIC", 120, 16, kMenuBody));
-    put(20, Heading("HOW TOUGH ARE YOU?", 180, 20, kMenuBody, C(255, 230, 140), C(230, 140, 40)));
+    put(9, Title("CUSTOMIZE", 80, 160));
+    put(10, Heading("MOVE", 128, 60, 64, 12));
+    put(11, Heading("BUTTONS", 128, 60, 64, 12));
+    put(12, Heading("MOUSE", 128, 48, 64, 12));
+    put(13, Heading("JOYSTICK", 40, 88, 72, 12));
+    put(14, Heading("KEYBOARD", 112, 120, 72, 12));
+    put(15, Title("CONTROLS", 80, 160));
+    put(16, Title("MAIN MENU", 84, 152));
+    put(17, Heading("SOUND EFFECTS", 100, 0, 120, 16));
+    put(18, Heading("DIGITIZED SOUND", 100, 65, 120, 16));
+    put(19, Heading("MUSIC", 100, 130, 120, 16));
+    put(20, Heading("HOW TOUGH ARE YOU?", 70, 68, 180, 20, C(255, 230, 140), C(230, 140, 40)));
     for (int s = 0; s < 4; s++) put(21 + s, DifficultyFace(s));
     put(25, DiskPic(0));
     put(26, DiskPic(1));
-    put(27, Title("LOAD GAME", 200));
-    put(28, Title("SAVE GAME", 200));
+    put(27, Title("LOAD GAME", 60, 200));
+    put(28, Title("SAVE GAME", 60, 200));
     put(29, ScoresTitle());
     put(30, Finished());
     put(31, TallyPlayer(0));

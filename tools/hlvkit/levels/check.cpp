@@ -396,6 +396,8 @@ std::vector<std::string> CheckLevel(const Level& level) {
                 report.add("unreachable", At(x, y) + ": the " + std::string(s == Stat::key1 ? "gold" : "silver") + " key cannot be reached");
             else if (IsTreasure(s))
                 report.add("unreachable", At(x, y) + ": treasure (object code " + std::to_string(o) + ") cannot be reached");
+            else if (s != Stat::none && s != Stat::obstacle)
+                report.add("unreachable", At(x, y) + ": item (object code " + std::to_string(o) + ") cannot be reached");
         } else if (info.kind == Obj::enemy || info.kind == Obj::boss || info.kind == Obj::keyBoss ||
                    info.kind == Obj::spectre) {
             report.add("unreachable", At(x, y) + ": enemy (object code " + std::to_string(o) + ") cannot be reached");
@@ -409,7 +411,7 @@ std::vector<std::string> CheckLevel(const Level& level) {
             if (Inside(x + dx, y) && reach[y * kMapSize + x + dx]) exitReached = true;
     }
     if (switches > 0 && !exitReached)
-        report.add("unreachable", "no elevator switch can be reached from the player start (after every key and push-wall)");
+        report.add("exit", "no elevator switch can be reached from the player start (after every key and push-wall)");
     return report.finish();
 }
 
