@@ -496,8 +496,9 @@ bool BarHidden() { return ViewFillsScreen() && inlevel; }
 
 void StatusDrawLatch(int x, int y, int chunk)
 {
+    // Game logic may run before the latches exist (a world driven without the start-up).
     if (!latchpics[2 + chunk - GR_FIRST_LATCHPIC])
-        return;  // the data set has no latch pictures yet
+        return;
     LatchDrawPicScaledCoord(
         static_cast<int>(((screenWidth - scaleFactor * 320) >> 4) + x * scaleFactor),
         static_cast<int>(screenHeight - scaleFactor * (40 - y)), chunk);

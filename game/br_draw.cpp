@@ -50,7 +50,15 @@ void DrawFrameCounter()
     US_PrintText(" fps");
 }
 
-int CeilingIndex() { return progress.episodenum * 10 + mapon; }
+// The ceiling colour of the level being played. The table covers maps 0..20; other map
+// numbers (none loaded yet, or a data set with more maps) get colour 127 instead of a read
+// past the table.
+uint8_t CeilingColour()
+{
+    const int index = progress.episodenum * 10 + mapon;
+    return index >= 0 && index < static_cast<int>(std::size(ceilingColour)) ? ceilingColour[index]
+                                                                             : 127;
+}
 
 // ---------------------------------------------------------------------------------------
 // Ray and slice state of the wall pass
@@ -804,7 +812,7 @@ void DrawWeaponSprite()
 
 void PaintFloorCeiling()
 {
-    const uint8_t ceiling = ceilingColour[CeilingIndex()];
+    const uint8_t ceiling = CeilingColour();
     const int32_t half = viewPixHeight / 2;
     for (int32_t row = 0; row < viewPixHeight; row++)
         std::memset(viewPixels + row * viewPitch, row < half ? ceiling : FLOORCOLOUR,

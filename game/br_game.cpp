@@ -312,8 +312,7 @@ void DrawStatusFields()
 void DrawPlayFrame()
 {
     const int s = Scale();
-    if (grsegs[GR_STATUSBAR])  // absent while the data set has no pictures yet
-        VWB_DrawPicScaledCoord(BarMargin(), ScreenH() - 40 * s, GR_STATUSBAR);
+    VWB_DrawPicScaledCoord(BarMargin(), ScreenH() - 40 * s, GR_STATUSBAR);
     DrawViewBorder();
     DrawStatusFields();
 }
@@ -373,8 +372,6 @@ void RefreshViewSides()
 
 void RedrawStatusInView()
 {
-    if (!grsegs[GR_STATUSBAR])
-        return;
     const int s = Scale();
     const int w = pictable[GR_STATUSBAR - GR_MENU_BACKDROP].width;
     const int h = pictable[GR_STATUSBAR - GR_MENU_BACKDROP].height;

@@ -309,9 +309,7 @@ void StartupAll()
     CA_CacheGrChunk(GR_STATUSBAR);
     LoadLatchMem();
 
-    // Until the data set carries its pictures, play goes on without the status-bar art.
-    if (grstarts[GR_TILES8] >= 0)
-        LoadLatchMem();
+    LoadLatchMem();
 
     InitTrigTables();
     BuildWallPageTables();

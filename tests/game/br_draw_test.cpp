@@ -20,6 +20,7 @@
 #include "ks_ca.h"
 #include "ks_in.h"
 #include "ks_pm.h"
+#include "ks_vh.h"
 #include "ks_vl.h"
 #include "pl_clock.h"
 #include "support/golden.h"
@@ -737,13 +738,64 @@ TEST_F(Renderer, FloorAndCeiling)
     struct Case {
         int map;
         uint8_t colour;
-    } const cases[] = {{1, 79}, {6, 127}, {9, 127}, {20, 220}};
+    } const cases[] = {{1, 79}, {6, 127}, {9, 127}, {20, 220},
+                       // No map loaded yet, and a map past the table: the border colour.
+                       {-1, 127}, {21, 127}, {99, 127}};
     for (const Case& c : cases) {
         mapon = c.map;
         PaintFloorCeiling();
         EXPECT_EQ(Pixel(100, 0), c.colour) << "map " << c.map;
         EXPECT_EQ(Pixel(100, viewPixHeight - 1), FLOORCOLOUR) << "map " << c.map;
     }
+}
+
+TEST_F(Renderer, StatusBarOverAWholeScreenViewWhileTabIsHeld)
+{
+    // The status bar picture and the latches of the Halvard data set.
+    char cwd[4096];
+    ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+    ASSERT_EQ(chdir(BRAKMOR_DATA_DIR), 0);
+    std::strcpy(graphext, "hlv");
+    std::strcpy(audioext, "hlv");
+    CA_Startup();
+    CA_CacheGrChunk(GR_FONT0);
+    CA_CacheGrChunk(GR_STATUSBAR);
+    LoadLatchMem();
+    ASSERT_EQ(chdir(cwd), 0);
+    mapon = 0;
+
+    Border();
+    Room(2, 2, 20, 20, 2);
+    Player(Tile(5), Tile(8), 0);
+    const int barTop = static_cast<int>(screenHeight - STATUSLINES * scaleFactor);
+    auto bottomStrip = [&] {
+        const auto* pixels = static_cast<const uint8_t*>(screenBuffer->pixels);
+        return std::vector<uint8_t>(pixels + barTop * screenBuffer->pitch,
+                                    pixels + screenHeight * screenBuffer->pitch);
+    };
+    struct Case {
+        int step, gun;
+        bool tab, drawn;
+    } const cases[] = {
+        {21, 1, true, true},
+        {21, -1, true, false},  // the player is dying
+        {21, 1, false, false},
+        {19, 1, true, false},  // the status bar is not inside the view
+    };
+    for (const Case& c : cases) {
+        ChangeViewSize(c.step);
+        progress.gun = c.gun;
+        Keyboard[sc_Tab] = false;
+        std::memset(screenBuffer->pixels, 0xEE, screenBuffer->pitch * screenBuffer->h);
+        RenderFrame();
+        const std::vector<uint8_t> without = bottomStrip();
+        Keyboard[sc_Tab] = c.tab;
+        std::memset(screenBuffer->pixels, 0xEE, screenBuffer->pitch * screenBuffer->h);
+        RenderFrame();
+        EXPECT_EQ(bottomStrip() != without, c.drawn)
+            << "step " << c.step << ", gun " << c.gun << ", tab " << c.tab;
+    }
+    Keyboard[sc_Tab] = false;
 }
 
 TEST_F(Renderer, FrameTicsAfterAStallAClockJumpAndAFizzle)

@@ -238,6 +238,20 @@ TEST(TextMap, DamagedTextIsReadOrRefusedWithAReason) {
     EXPECT_LT(accepted, 300);
 }
 
+TEST(TextMap, WriterKeepsAnOddNameOnItsLine) {
+    Level level = Parse(MapText(kGood));
+    std::string text;
+    for (const char* name : {"two\nlines", "", "  "}) {
+        level.name = name;
+        ASSERT_TRUE(hlv::WriteTextMap(level, text));
+        Level again = Parse(text);
+        EXPECT_EQ(again.planes[0], level.planes[0]);
+    }
+    level.name = "two\nlines";
+    ASSERT_TRUE(hlv::WriteTextMap(level, text));
+    EXPECT_EQ(Parse(text).name, "two?lines");
+}
+
 TEST(TextMap, WriterRefusesMoreCellKindsThanCharacters) {
     Level level;
     level.planes[0].assign(4096, 1);

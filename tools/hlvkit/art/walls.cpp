@@ -54,7 +54,7 @@ Canvas Blocks(Col base, int bw, int bh, float vary, int seed, Col mortar) {
             int xs = (x + off) % 64;
             int col = xs / bw, xin = xs % bw;
             float v = Hash(col + ((row & 1) ? 50 : 0), row, seed) - 0.5f;
-            float grain = TileNoise(x / 6.0f, y / 6.0f, 64 / 6 + 1, seed + 7) - 0.5f;
+            float grain = TileNoise(x * 11 / 64.0f, y / 6.0f, 11, seed + 7) - 0.5f;
             float fine = Hash(x, y, seed + 3) - 0.5f;
             Col c = base * (1 + v * vary + grain * 0.35f + fine * 0.12f);
             // Bevel: light from above left, shadow below right of each block.
@@ -119,8 +119,8 @@ Canvas Rock(Col base, int seed) {
     Canvas cv(64, 64);
     for (int y = 0; y < 64; y++)
         for (int x = 0; x < 64; x++) {
-            float n = TileNoise(x / 10.0f, y / 10.0f, 7, seed);
-            float n2 = TileNoise(x / 4.0f, y / 4.0f, 16, seed + 9);
+            float n = TileNoise(x * 7 / 64.0f, y / 10.0f, 7, seed);
+            float n2 = TileNoise(x * 16 / 64.0f, y / 4.0f, 16, seed + 9);
             float edge = std::fabs(n - 0.5f);
             Col c = base * (0.7f + n * 0.6f + (n2 - 0.5f) * 0.25f);
             if (edge < 0.03f) c = base * 0.35f;
@@ -181,7 +181,7 @@ Canvas Material(Mat m, int seed) {
             Canvas cv = Blocks(C(110, 115, 105), 32, 16, 0.2f, seed, C(50, 55, 45));
             for (int y = 0; y < 64; y++)
                 for (int x = 0; x < 64; x++) {
-                    float n = TileNoise(x / 7.0f, y / 7.0f, 9, seed + 11) + (y - 32) / 160.0f;
+                    float n = TileNoise(x * 9 / 64.0f, y / 7.0f, 9, seed + 11) + (y - 32) / 160.0f;
                     if (n > 0.56f) cv.at(x, y) = Mix(cv.at(x, y), C(50, 95, 35), std::min(1.0f, (n - 0.56f) * 5));
                 }
             return cv;
@@ -335,7 +335,7 @@ void Sign(Canvas& cv, const std::string& text) {
 
 void Hazard(Canvas& cv) {
     for (int y = 48; y < 60; y++)
-        for (int x = 0; x < 64; x++) cv.at(x, y) = ((x + y) / 6) % 2 ? C(30, 30, 30) : C(210, 170, 30);
+        for (int x = 0; x < 64; x++) cv.at(x, y) = (x + y) % 16 < 8 ? C(30, 30, 30) : C(210, 170, 30);  // repeats across tiles
     Rect(cv, 0, 47, 64, 1, C(60, 60, 60));
     Rect(cv, 0, 60, 64, 1, C(60, 60, 60));
 }

@@ -307,7 +307,11 @@ bool WriteTextMap(const Level& level, std::string& text, std::string* error) {
                      [](const auto& a, const auto& b) { return a.second > b.second; });
     std::map<std::pair<uint16_t, uint16_t>, char> cellOf;
     std::ostringstream out;
-    out << "name: " << (level.name.empty() ? "untitled" : level.name) << "\n\nlegend:\n";
+    // A name read from a data file may hold anything; keep it on its one line.
+    std::string name = Trim(level.name);
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < ' ' || c == 127) c = '?';
+    out << "name: " << (name.empty() ? "untitled" : name) << "\n\nlegend:\n";
     for (size_t i = 0; i < order.size(); ++i) {
         cellOf[order[i].first] = pool[i];
         uint16_t p0 = order[i].first.first;
