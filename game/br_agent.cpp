@@ -7,6 +7,7 @@
 #include "br_game.h"
 #include "br_main.h"
 #include "br_play.h"
+#include "br_state.h"
 #include "br_world.h"
 #include "ks_sd.h"
 #include "ks_us.h"
@@ -24,13 +25,7 @@ int32_t immortality = 0;
 statetype playerReadyState = {0, 0, 0, PlayerThink, nullptr, nullptr};
 statetype playerFireState = {0, 0, 0, PlayerFireThink, nullptr, nullptr};
 
-namespace {
-void DamageActorNotBuilt(objstruct*, int) {}
-bool LineAlwaysClear(objstruct*) { return true; }
-}  // namespace
-
-const agentcalls_t defaultagentcalls = {DamageActorNotBuilt, LineAlwaysClear, SD_PlaySound,
-                                        SD_SoundPlaying};
+const agentcalls_t defaultagentcalls = {DamageActor, CheckLine, SD_PlaySound, SD_SoundPlaying};
 agentcalls_t agentcalls = defaultagentcalls;
 
 namespace {

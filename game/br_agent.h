@@ -51,9 +51,8 @@ void PlayerFireThink(objstruct* ob);
 void StabNearest(objstruct* ob);
 void ShootNearest(objstruct* ob);
 
-// Calls into the enemy and sound modules. The enemy module sets damageactor and checkline when
-// it lands (until then a hit changes nothing and every line of fire is clear); tests install
-// their own to watch what the player does.
+// Calls into the enemy and sound modules; tests install their own to watch what the player
+// does.
 struct agentcalls_t {
     void (*damageactor)(objstruct* actor, int damage);
     bool (*checkline)(objstruct* actor);

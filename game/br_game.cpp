@@ -4,6 +4,7 @@
 
 #include "br_agent.h"
 #include "br_draw.h"
+#include "br_enemy.h"
 #include "br_main.h"
 #include "br_play.h"
 #include "br_world.h"
@@ -20,26 +21,9 @@ uint8_t spotseen[MAPSIZE][MAPSIZE];
 bool playingdemo = false;
 bool recordingdemo = false;
 
-// ---------------------------------------------------------------------------------------
-// Spawn operations of modules that have not landed yet: each does nothing.
-
-namespace {
-void SpawnStandNotBuilt(enemy_t, int, int, int) {}
-void SpawnPatrolNotBuilt(enemy_t, int, int, int) {}
-void SpawnAtTileNotBuilt(int, int) {}
-}  // namespace
-
 const objectspawns_t defaultobjectspawns = {
-    SpawnPlayer,
-    SpawnStandNotBuilt,   // SpawnStand
-    SpawnPatrolNotBuilt,  // SpawnPatrol
-    SpawnAtTileNotBuilt,  // SpawnDeadGuard
-    SpawnAtTileNotBuilt,  // SpawnSpectre
-    SpawnAtTileNotBuilt,  // SpawnFinalBoss
-    SpawnAtTileNotBuilt,  // SpawnGunBoss
-    SpawnAtTileNotBuilt,  // SpawnMeleeBoss
-    SpawnAtTileNotBuilt,  // SpawnRocketBoss
-    SpawnAtTileNotBuilt,  // SpawnVolleyBoss
+    SpawnPlayer,     SpawnStand,     SpawnPatrol,     SpawnDeadGuard,  SpawnSpectre,
+    SpawnFinalBoss,  SpawnGunBoss,   SpawnMeleeBoss,  SpawnRocketBoss, SpawnVolleyBoss,
 };
 objectspawns_t objectspawns = defaultobjectspawns;
 

@@ -28,8 +28,7 @@ void BuildLevel();
 void ScanObjectPlane();
 
 // The spawn operations the object-plane scan dispatches to (dir: map direction 0..3). They
-// belong to the enemy and player modules; each starts as a named no-op until its module
-// lands and is put here. Tests may install their own to watch the scan.
+// belong to the enemy and player modules. Tests may install their own to watch the scan.
 struct objectspawns_t {
     void (*player)(int tilex, int tiley, int dir);
     void (*stand)(enemy_t which, int tilex, int tiley, int dir);
