@@ -25,18 +25,32 @@ using Clock = std::chrono::steady_clock;
 
 double Millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
+// Time of the last load's parts: page file, archive start-up, maps, graphics, audio.
+double parts[5];
+
 void LoadEverything()
 {
+    auto t = Clock::now();
+    auto lap = [&](int part) {
+        const auto now = Clock::now();
+        parts[part] = Millis(now - t);
+        t = now;
+    };
     PM_Open();
+    lap(0);
     CA_Startup();
+    lap(1);
     for (int slot = 0; slot < NUMMAPS; slot++)
         if (mapheaders[slot])
             CA_CacheMap(slot);
+    lap(2);
     for (int c = 0; c < GR_CHUNKCOUNT; c++)
         CA_CacheGrChunk(c);
+    lap(3);
     CA_LoadAllSounds();
     for (int c = STARTMUSIC; c < NUMSOUNDCHUNKS; c++)
         CA_CacheAudioChunk(c);
+    lap(4);
     CA_Shutdown();
     PM_Close();
     for (maptype*& h : mapheaders) {  // kept by the archive across a shut-down
@@ -152,6 +166,8 @@ void Measure(const char* label, const std::string& dir)
         const double load = Best(LoadEverything, 20);
         std::printf("%-22s %8.1f KB  load %7.2f ms  read-only floor %6.2f ms  ratio %6.1f\n", label,
                     double(bytes) / 1024.0, load, floor, floor > 0 ? load / floor : 0.0);
+        std::printf("%-22s last load: page file %.2f, start-up %.2f, maps %.2f, graphics %.2f, "
+                    "audio %.2f ms\n", "", parts[0], parts[1], parts[2], parts[3], parts[4]);
     }
     (void)!chdir(previous);
 }

@@ -388,6 +388,47 @@ void CA_CannotOpen(const char* filename)
 // ---------------------------------------------------------------------------------------
 // Expanders
 
+namespace {
+
+// Decoding four bits at a time: for every node and nibble, the bytes it yields and the node
+// it ends at. A nibble that would finish the output or meet a value outside the tree is
+// decoded bit by bit instead, so the result is exactly that of the bitwise walk.
+struct NibbleStep {
+    uint8_t out[4];
+    uint8_t count;
+    uint8_t end;
+    bool slow;
+};
+NibbleStep nibbleTable[255][16];
+huffnode nibbleTree[255];
+bool nibbleTableReady = false;
+
+void BuildNibbleTable(const huffnode* tree)
+{
+    for (int n = 0; n < 255; n++)
+        for (int nibble = 0; nibble < 16; nibble++) {
+            NibbleStep& step = nibbleTable[n][nibble];
+            step = {};
+            int node = n;
+            for (int bit = 0; bit < 4 && !step.slow; bit++) {
+                const uint32_t value = nibble >> bit & 1 ? tree[node].bit1 : tree[node].bit0;
+                if (value < 256) {
+                    step.out[step.count++] = uint8_t(value);
+                    node = 254;
+                } else if (value < 256 + 255) {
+                    node = int(value - 256);
+                } else {
+                    step.slow = true;
+                }
+            }
+            step.end = uint8_t(node);
+        }
+    std::memcpy(nibbleTree, tree, sizeof nibbleTree);
+    nibbleTableReady = true;
+}
+
+}  // namespace
+
 const char* CA_HuffmanExpand(const uint8_t* source, uint8_t* dest, int32_t length,
                              const huffnode* tree, int32_t sourceLength)
 {
@@ -395,26 +436,39 @@ const char* CA_HuffmanExpand(const uint8_t* source, uint8_t* dest, int32_t lengt
         ExitProgram("length or dest is null!");
     if (length < 0)
         return "negative length";
+    if (!nibbleTableReady || std::memcmp(nibbleTree, tree, sizeof nibbleTree) != 0)
+        BuildNibbleTable(tree);
     const uint8_t* in = source;
     const uint8_t* const inEnd = source + (sourceLength > 0 ? sourceLength : 0);
     uint8_t* out = dest;
     uint8_t* const outEnd = dest + length;
-    const huffnode* node = &tree[254];
+    int node = 254;
     for (;;) {
         if (in == inEnd)
             return "the Huffman data runs out";
         const uint32_t byte = *in++;
-        for (uint32_t mask = 1; mask < 256; mask <<= 1) {
-            const uint32_t value = byte & mask ? node->bit1 : node->bit0;
-            if (value < 256) {
-                *out++ = uint8_t(value);
-                if (out == outEnd)
-                    return nullptr;
-                node = &tree[254];
-            } else if (value < 256 + 255) {
-                node = &tree[value - 256];
-            } else {
-                return "a Huffman tree node points outside the tree";
+        for (int shift = 0; shift < 8; shift += 4) {
+            const uint32_t nibble = byte >> shift & 15;
+            const NibbleStep& step = nibbleTable[node][nibble];
+            if (!step.slow && outEnd - out > step.count) {
+                for (int k = 0; k < step.count; k++)
+                    out[k] = step.out[k];
+                out += step.count;
+                node = step.end;
+                continue;
+            }
+            for (int bit = 0; bit < 4; bit++) {
+                const uint32_t value = nibble >> bit & 1 ? tree[node].bit1 : tree[node].bit0;
+                if (value < 256) {
+                    *out++ = uint8_t(value);
+                    if (out == outEnd)
+                        return nullptr;
+                    node = 254;
+                } else if (value < 256 + 255) {
+                    node = int(value - 256);
+                } else {
+                    return "a Huffman tree node points outside the tree";
+                }
             }
         }
     }

@@ -509,8 +509,9 @@ void StatusDrawNumber(int x, int y, int width, int32_t number)
         width--;
     }
     for (int i = length > width ? length - width : 0; i < length; i++) {
-        const int digit = text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : 0;
-        StatusDrawLatch(x, y, GR_DIGIT_0 + digit);
+        // A minus sign (lives run out) has no picture of its own: it shows blank.
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        StatusDrawLatch(x, y, digit ? GR_DIGIT_0 + (text[i] - '0') : GR_DIGIT_BLANK);
         x++;
     }
 }

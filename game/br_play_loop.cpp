@@ -231,9 +231,8 @@ void RunPlayLoop()
         idletics += frametics;
         if (idletics > 2100) {
             idletics = 0;
-            const int face = GR_FACE_IDLE_FIRST + (US_Random() & 1);
             if (viewSizeStep != 21)
-                StatusDrawFace(face);
+                StatusDrawFace(GR_FACE_IDLE_FIRST + (US_Random() & 1));
             facecount = 0;
         }
         progress.leveltics += frametics;

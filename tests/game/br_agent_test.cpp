@@ -616,6 +616,9 @@ TEST_F(StatusBar, NumbersAreRightAlignedAndShowTheirLastDigits)
     progress.livesleft = 3;
     DrawLives();
     EXPECT_EQ(BarNumber(14, 1), "3");
+    progress.livesleft = -1;  // the last life lost: the digit, not the minus sign
+    DrawLives();
+    EXPECT_EQ(BarNumber(14, 1), "1");
     const struct {
         int levelnum;
         const char* shown;

@@ -366,4 +366,29 @@ TEST_F(Frames, RunningToTheSwitchAndPressingUseEndsTheLevel)
     EXPECT_LE(frametics, 2);
 }
 
+TEST_F(Frames, AfterThirtySecondsStandingStillAnIdleFaceShows)
+{
+    static int faceAtReset;
+    static int32_t ticsAtReset;
+    static int32_t lastIdle;
+    faceAtReset = -1;
+    lastIdle = 0;
+    checkplaykeys = [] {
+        if (idletics < lastIdle && faceAtReset < 0) {
+            faceAtReset = BarChunk(17, 4);
+            ticsAtReset = progress.leveltics;
+            EXPECT_EQ(facecount, 0);
+        }
+        lastIdle = idletics;
+        if (progress.leveltics > 2200)
+            exitreason = EXIT_ABORT;
+    };
+    RunPlayLoop();
+    checkplaykeys = [] {};
+    EXPECT_TRUE(faceAtReset == GR_FACE_IDLE_FIRST || faceAtReset == GR_FACE_IDLE_FIRST + 1)
+        << faceAtReset;
+    EXPECT_GT(ticsAtReset, 2100);
+    EXPECT_LE(ticsAtReset, 2102) << "shown as soon as 2100 tics have passed";
+}
+
 }  // namespace

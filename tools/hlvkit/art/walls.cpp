@@ -547,6 +547,22 @@ Canvas DoorFrame() {
     return cv;
 }
 
+// The palette has strong colour ramps and greys but few muted colours in between; pushing
+// the colour a little away from grey keeps coloured stone on its ramp instead of splitting
+// it between the ramp and the greys.
+Canvas Saturated(const Canvas& src, float brightness, float saturation) {
+    Canvas out = src;
+    for (Col& c : out.px) {
+        Col d = c * brightness;
+        float l = d.r * 0.3f + d.g * 0.59f + d.b * 0.11f;
+        c = Col{l + (d.r - l) * saturation, l + (d.g - l) * saturation, l + (d.b - l) * saturation};
+    }
+    return out;
+}
+Canvas LitFace(const Canvas& cv) { return Saturated(cv, 1.0f, 1.3f); }
+// The face turned away from the light.
+Canvas ShadedFace(const Canvas& cv) { return Saturated(cv, 0.72f, 1.45f); }
+
 }  // namespace
 
 std::vector<Image> MakeWalls() {
@@ -556,20 +572,16 @@ std::vector<Image> MakeWalls() {
         const WallDef& d = kWalls[code - 1];
         Canvas cv = Material(d.mat, code * 31);
         Ornament(cv, d.orn, d.tint, code);
-        pages.push_back(ToImage(cv, false));
-        Canvas dark = cv;
-        Shade(dark, 0, 0, 64, 64, 0.72f);  // the face turned away from the light
-        pages.push_back(ToImage(dark, false));
+        pages.push_back(ToImage(LitFace(cv), false));
+        pages.push_back(ToImage(ShadedFace(cv), false));
     }
     Canvas doors[3] = {DoorFace(0), DoorFace(1), DoorFace(2)};
     Canvas frame = DoorFrame();
     // Order below the first sprite page: door, frame, elevator door, locked door; each lit
     // (horizontal grid line) then shaded (vertical grid line).
     for (Canvas* c : {&doors[0], &frame, &doors[1], &doors[2]}) {
-        pages.push_back(ToImage(*c, false));
-        Canvas dark = *c;
-        Shade(dark, 0, 0, 64, 64, 0.72f);
-        pages.push_back(ToImage(dark, false));
+        pages.push_back(ToImage(LitFace(*c), false));
+        pages.push_back(ToImage(ShadedFace(*c), false));
     }
     return pages;
 }

@@ -1,0 +1,161 @@
+// A game started at a level: the level-start steps, the play loop until the level ends, and
+// the relic that moves the player to the hidden level at the same spot.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "br_agent.h"
+#include "br_draw.h"
+#include "br_game.h"
+#include "br_main.h"
+#include "br_play.h"
+#include "br_world.h"
+#include "engine/archive_fixture.h"
+#include "ks_ca.h"
+#include "ks_in.h"
+#include "ks_pm.h"
+#include "ks_vh.h"
+#include "ks_vl.h"
+#include "pl_clock.h"
+#include "halvard.h"
+#include "writers.h"
+#include "world_maps.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Walls of code 1 (and the door pages), the pistol's sprites, no sounds.
+hlv::Bytes PageFile()
+{
+    constexpr int firstSprite = 10;
+    std::vector<hlv::Bytes> pages;
+    for (int p = 0; p < firstSprite; p++)
+        pages.push_back(hlv::EncodeWall(hlv::Image(64, 64, static_cast<uint8_t>(40 + p))));
+    for (int s = 0; s < 421; s++) {
+        if (s < SPR_PISTOLREADY || s >= SPR_PISTOLREADY + 5) {
+            pages.push_back({});
+            continue;
+        }
+        hlv::Image gun(64, 64, 8);
+        gun.opaque.assign(64 * 64, 0);
+        for (int y = 48; y < 64; y++)
+            gun.opaque[y * 64 + 32] = 1;
+        pages.push_back(hlv::EncodeSprite(gun));
+    }
+    pages.push_back(hlv::SplitSounds({}).directory);
+    return hlv::BuildPageFile(pages, firstSprite, firstSprite + 421);
+}
+
+class Game : public ::testing::Test {
+protected:
+    std::unique_ptr<ArchiveDir> dir;
+
+    void SetUp() override
+    {
+        PL_UseVirtualClock(1000);
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        screenWidth = 640;
+        screenHeight = 400;
+        fullscreen = false;
+        VL_SetVGAPlaneMode();
+        IN_Startup();
+
+        // Level 0 and the hidden level 20 are the same corridor running east from (4, 10).
+        TestMap map;
+        map.Draw(4, 10, {"11111111111111111111"});
+        map.Object(4, 10, 20);
+        hlv::Level level;
+        level.name = "corridor";
+        level.planes[0] = map.plane0;
+        level.planes[1] = map.plane1;
+        hlv::DataSet data;
+        data.levels[0] = level;
+        data.levels[20] = level;
+        hlv::FillPlaceholders(data);
+        dir = std::make_unique<ArchiveDir>("run-game");
+        dir->WriteDataSet(data);
+        // The Halvard pictures for the play screen, and walls to draw the view with.
+        for (const char* name : {"vgahead.hlv", "vgadict.hlv", "vgagraph.hlv"})
+            fs::copy_file(fs::path(BRAKMOR_DATA_DIR) / name, fs::path(dir->path()) / name,
+                          fs::copy_options::overwrite_existing);
+        dir->Write("vswap.hlv", PageFile());
+
+        std::strcpy(extension, "hlv");
+        std::strcpy(graphext, "hlv");
+        std::strcpy(audioext, "hlv");
+        PM_Open();
+        CA_Startup();
+        CA_CacheGrChunk(GR_STATUSBAR);
+        LoadLatchMem();
+        InitTrigTables();
+        BuildWallPageTables();
+        ChangeViewSize(19);
+        BuildFlashPalettes();
+
+        ResetProgress(2, 0);
+        progress.startscore = 700;
+        progress.points = 12345;  // a game starting at a level scores from startscore
+    }
+
+    void TearDown() override { checkplaykeys = [] {}; }
+};
+
+TEST_F(Game, ALevelStartsScoredFromItsStartAndTheGameEndsWithIt)
+{
+    static int frames;
+    frames = 0;
+    checkplaykeys = [] {
+        EXPECT_TRUE(inlevel);
+        if (++frames == 3)
+            exitreason = EXIT_LEVELDONE;
+    };
+    RunGame();
+    EXPECT_EQ(frames, 3);
+    EXPECT_EQ(progress.points, 700);
+    EXPECT_FALSE(inlevel);
+    EXPECT_FALSE(newgamerequested);
+    EXPECT_FALSE(fizzlenext) << "the first frame fizzled in";
+    EXPECT_EQ(playeractor->tilex, 4);
+    EXPECT_EQ(playeractor->curstate, &playerReadyState) << "the level's player is spawned";
+    EXPECT_EQ(progress.keys, 0);
+}
+
+TEST_F(Game, TheRelicMovesThePlayerToTheHiddenLevelAtTheSameSpot)
+{
+    static int frames;
+    frames = 0;
+    checkplaykeys = [] {
+        frames++;
+        if (frames == 1) {
+            // Taken where the player stands, having turned and walked a little.
+            playeractor->posx = (9 << 16) + 0x1234;
+            playeractor->facing = 180;
+            GivePoints(300);
+            relictaken = true;
+            relicx = playeractor->posx;
+            relicy = playeractor->posy;
+            relicangle = playeractor->facing;
+            exitreason = EXIT_LEVELDONE;
+        } else if (frames == 2) {
+            EXPECT_EQ(progress.levelnum, 20);
+            EXPECT_EQ(playeractor->posx, (9 << 16) + 0x1234);
+            EXPECT_EQ(playeractor->facing, 180);
+            EXPECT_EQ(playeractor->tilex, 9) << "tile and area follow the new position";
+            EXPECT_EQ(playeractor->areanumber, 1);
+            EXPECT_FALSE(relictaken);
+            exitreason = EXIT_LEVELDONE;
+        }
+    };
+    RunGame();
+    EXPECT_EQ(frames, 2);
+    EXPECT_EQ(progress.startscore, 1000) << "the score carries over";
+    EXPECT_EQ(progress.points, 1000);
+}
+
+}  // namespace
