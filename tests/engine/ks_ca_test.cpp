@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <csignal>
 #include <cstring>
 #include <random>
 
@@ -581,6 +582,15 @@ TEST(Archives, MalformedFilesAreRefused)
     }
     // The undamaged set reads cleanly.
     EXPECT_EQ(RunReader([&] { ReadEverything(); }).exitStatus, 0);
+}
+
+TEST(Archives, ChunkOffsetAssertsItsRange)
+{
+    const ProcessResult ok = RunReader([] { std::exit(CA_ChunkOffset(GR_CHUNKCOUNT) == 0 ? 0 : 3); });
+    EXPECT_EQ(ok.exitStatus, 0);
+    const ProcessResult r = RunReader([] { (void)CA_ChunkOffset(GR_CHUNKCOUNT + 1); });
+    EXPECT_EQ(r.signal, SIGABRT);
+    EXPECT_NE(r.output.find("idx < lengthof(grstarts)"), std::string::npos) << r.output;
 }
 
 TEST(Archives, StartupOpensMapsThenGraphicsThenAudio)
