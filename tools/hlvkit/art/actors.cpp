@@ -209,9 +209,10 @@ void Bosses(std::vector<Image>& out) {
     Boss(out, volley);
 
     BossArt fin;
-    fin.look.tunic = C(120, 35, 80), fin.look.trousers = C(70, 30, 60), fin.look.head = C(60, 30, 70);
+    fin.look.tunic = C(140, 30, 110), fin.look.trousers = C(70, 30, 60), fin.look.head = C(70, 30, 90);
     fin.look.skin = C(190, 170, 160), fin.look.boots = C(25, 20, 30), fin.look.belt = C(150, 110, 40);
     fin.look.trim = C(170, 130, 50), fin.look.gear = gHood, fin.look.arm = wStaff, fin.look.cape = true;
+    fin.look.robe = true;
     fin.look.girth = 1.75f, fin.look.height = 1.13f;
     fin.walk = {385, 386, 387, 388}, fin.fire = {389, 390}, fin.flashes = {390};
     fin.fall = {393, 394, 395, 396, 397, 398, 399}, fin.corpse = 400, fin.scale = 0.98f;

@@ -102,6 +102,10 @@ Model BuildHuman(const Look& lk, const Pose& p) {
         top.box({0, H(43.5f), 4.2f * g}, {5.0f * g, 0.5f, 0.5f}, lk.tunic * 0.8f);
     }
     if (lk.apron) top.box({0, H(29), 4.9f * g}, {5.5f * g, H(8), 0.5f}, C(200, 190, 170), RotX(-6));
+    if (lk.robe) {  // a long robe from the belt down, wider at the hem
+        top.ellipsoid({0, H(19), 0}, {7.6f * g, H(11.5f), 5.4f * g}, lk.tunic);
+        top.ellipsoid({0, H(9), 0}, {8.6f * g, H(6), 6.2f * g}, lk.tunic * 1.1f);
+    }
     if (lk.pack) top.box({0, H(39), -5.2f * g}, {4.5f * g, 4.5f, 1.8f}, C(100, 75, 40));
     if (lk.cape) top.box({0, H(34), -5.0f * g}, {7.0f * g, H(10.5f), 0.7f}, C(120, 25, 30), RotX(6));
     for (int side = -1; side <= 1; side += 2)
@@ -188,9 +192,13 @@ Model BuildHuman(const Look& lk, const Pose& p) {
     Gun(top, lk.arm, grip, gunDir, p.flash, gs);
     if (lk.twin || (lk.arm == wCannon && p.hands == 1)) Gun(top, lk.arm, handL, gunDir, p.flash, gs);
     if (lk.arm == wStaff) {
-        V3 base = handR + V3{0, -H(16), 0}, tip = handR + V3{0, H(14), 2};
-        top.capsule(base, tip, 0.9f, C(60, 45, 35));
-        Prim& orb = top.ellipsoid(tip + V3{0, 2, 0}, {2.4f, 2.4f, 2.4f}, p.flash ? C(255, 240, 255) : C(150, 90, 255));
+        V3 base = handR + V3{0, -H(20), 0}, tip = handR + V3{0, H(14), 2};
+        top.capsule(base, tip, 1.3f, C(150, 110, 60));
+        top.ellipsoid(tip + V3{0, 0.5f, 0}, {2.2f, 1.0f, 2.2f}, C(210, 170, 70));
+        Prim& halo = top.ellipsoid(tip + V3{0, 3.4f, 0}, V3{3.6f, 3.6f, 3.6f} * (p.flash ? 1.4f : 1.0f), C(120, 60, 230));
+        halo.glow = 1;
+        Prim& orb = top.ellipsoid(tip + V3{0, 3.4f, 1.5f}, V3{2.2f, 2.2f, 2.2f} * (p.flash ? 1.4f : 1.0f),
+                                  p.flash ? C(255, 240, 255) : C(200, 160, 255));
         orb.glow = 1;
     }
     top.transform(RotY(p.twist) * RotX(p.lean), {0, H(28), 0});
@@ -231,11 +239,11 @@ Model BuildDog(int phase, int leap) {
         float knee = (phase % 2 == 1 && !leap) ? 25 : 5;
         V3 hip{side * 3.0f, 18, front ? 6.0f : -9.0f};
         float r = a * kDeg;
-        V3 kneeP = hip + V3{0, -std::cos(r), std::sin(r)} * 8;
+        V3 kneeP = hip + V3{0, -std::cos(r), std::sin(r)} * 7.5f;
         float r2 = r + (front ? -knee : knee) * kDeg;
-        V3 paw = kneeP + V3{0, -std::cos(r2), std::sin(r2)} * 8.5f;
-        body.capsule(hip, kneeP, 1.9f, fur);
-        body.capsule(kneeP, paw, 1.4f, fur * 0.9f);
+        V3 paw = kneeP + V3{0, -std::cos(r2), std::sin(r2)} * 8.0f;
+        body.capsule(hip, kneeP, 2.4f, fur);
+        body.capsule(kneeP, paw, 1.7f, fur * 0.9f);
         body.ellipsoid(paw + V3{0, 0, 0.8f}, {1.5f, 1.0f, 2.0f}, dark);
     }
     body.transform(RotX(pitch), {0, 18, 0}, {0, lift, 0});

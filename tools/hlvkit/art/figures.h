@@ -13,7 +13,7 @@ struct Look {
     Gear gear = gHelmet;
     Arm arm = wRifle;
     float girth = 1, height = 1;  // proportions (bosses are bigger)
-    bool pack = false, cape = false, apron = false, armour = false, twin = false;
+    bool pack = false, cape = false, apron = false, armour = false, twin = false, robe = false;
 };
 
 struct Pose {
