@@ -387,14 +387,14 @@ TEST_F(DemoGame, TheHalvardDemoWalksOpensDoorsFightsAndSurvivesTheSameWayEveryRu
     const DemoEnd first = PlayHalvardDemo();
     EXPECT_EQ(first.exit, EXIT_LEVELDONE) << "played to its last frame";
     EXPECT_EQ(first.frames, frames);
-    EXPECT_GE(first.frames, 700) << "40 seconds or more at 17.5 frames a second";
+    EXPECT_GE(first.frames, 900) << "about a minute at 17.5 frames a second";
     EXPECT_EQ(progress.skill, 3);
     EXPECT_FALSE(playingdemo);
     EXPECT_EQ(grsegs[GR_DEMO0], nullptr) << "the chunk is freed";
     EXPECT_GE(watch.doorsOpened, 1);
     EXPECT_GE(watch.walked, 30.0);
     EXPECT_GE(watch.shots, 3);
-    EXPECT_GE(first.killsmade, 1);
+    EXPECT_GE(first.killsmade, 3);
     EXPECT_GT(first.hitpoints, 0);
     EXPECT_GT(watch.lowestHealth, 0) << "never died on the way";
 
@@ -403,7 +403,7 @@ TEST_F(DemoGame, TheHalvardDemoWalksOpensDoorsFightsAndSurvivesTheSameWayEveryRu
 
     // The end of the checked-in route; a change to the route, the level or the game's rules
     // shows here first.
-    const DemoEnd expected{732, 0x1e89e8, 0x32c2f8, 350, 42, 600, 5, 0, EXIT_LEVELDONE};
+    const DemoEnd expected{990, 0x1f44c2, 0x2b2308, 270, 42, 700, 6, 10, EXIT_LEVELDONE};
     EXPECT_EQ(first, expected);
 }
 
