@@ -261,12 +261,13 @@ TEST_F(Flashes, ABonusFadesThroughThreeWhitesAndDamageShowsRedFirst)
 // A page file with the walls of code 1, the door pages and the pistol's sprites.
 hlv::Bytes LoopPageFile()
 {
-    constexpr int firstSprite = 10;
+    // Walls up to the pressed lift switch (ELEVATORTILE + 1), whose faces the frames draw.
+    constexpr int firstSprite = 2 * (ELEVATORTILE + 1);
     std::vector<hlv::Bytes> pages;
     for (int p = 0; p < firstSprite; p++) {
         hlv::Image wall(64, 64);
         for (int i = 0; i < 64 * 64; i++)
-            wall.pixels[i] = static_cast<uint8_t>(32 + p * 8 + (i % 64) / 16);
+            wall.pixels[i] = static_cast<uint8_t>(32 + (p % 24) * 8 + (i % 64) / 16);
         pages.push_back(hlv::EncodeWall(wall));
     }
     for (int s = 0; s < 421; s++) {
