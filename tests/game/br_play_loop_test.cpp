@@ -330,7 +330,7 @@ TEST_F(Frames, ADemoWalksTheScriptedDistanceAndEndsTheLevel)
     playingdemo = false;
     EXPECT_EQ(exitreason, EXIT_LEVELDONE);
     EXPECT_EQ(playeractor->posx - start, 5 * 21000);
-    EXPECT_EQ(progress.leveltics, 5 * DEMOTICS);
+    EXPECT_EQ(+progress.leveltics, 5 * DEMOTICS);
 }
 
 TEST_F(Frames, RunningToTheSwitchAndPressingUseEndsTheLevel)
@@ -362,7 +362,7 @@ TEST_F(Frames, RunningToTheSwitchAndPressingUseEndsTheLevel)
     EXPECT_EQ(playeractor->tilex, 23);
     EXPECT_EQ(playeractor->posx - start, 10500 * progress.leveltics) << "running: 10500 a tic";
     EXPECT_EQ(tilegrid[24][10], ELEVATORTILE + 1);
-    EXPECT_GT(progress.leveltics, 0);
+    EXPECT_GT(+progress.leveltics, 0);
     // Each frame sleeps 8 ms and waits for a tic, so frames are one or two tics long.
     EXPECT_LE(frametics, 2);
 }
