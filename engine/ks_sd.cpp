@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -367,6 +368,12 @@ constexpr DigiMapRow kDigiMap[] = {
 
 void BuildDigiMap()
 {
+    // Without an audio device the layer never started and there is nothing to prepare; the
+    // game goes on silent rather than refusing to run on a machine without sound.
+    if (!soundStarted) {
+        std::fill(std::begin(DigiMap), std::end(DigiMap), -1);
+        return;
+    }
     for (const DigiMapRow& row : kDigiMap) {
         if (row.sound == NUMSOUNDS)
             break;

@@ -544,8 +544,8 @@ void A_GameWon(objstruct*) { exitreason = EXIT_VICTORY; }
 
 void A_SpectreRevive(objstruct* ob)
 {
-    if (std::abs(playeractor->posx - ob->posx) < TILEGLOBAL &&
-        std::abs(playeractor->posy - ob->posy) < TILEGLOBAL)
+    if (std::abs(playeractor->posx - ob->posx) <= TILEGLOBAL &&
+        std::abs(playeractor->posy - ob->posy) <= TILEGLOBAL)
         return;
 
     const int xl = (ob->posx - MINDIST) >> TILESHIFT;

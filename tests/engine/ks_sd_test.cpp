@@ -102,7 +102,7 @@ TEST(SoundStartup, ReservesTwoChannelsAndGroupsTheOtherSix)
     Mix_HaltChannel(-1);
 }
 
-TEST(SoundStartup, WithoutAudioTheDigitizedMapEndsTheProgram)
+TEST(SoundStartup, WithoutAudioTheGameGoesOnSilent)
 {
     const ProcessResult r = RunInChild([] {
         setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
@@ -111,11 +111,17 @@ TEST(SoundStartup, WithoutAudioTheDigitizedMapEndsTheProgram)
         if (soundStarted)
             std::exit(3);
         BuildDigiMap();
+        for (int sound = 0; sound < NUMSOUNDS; sound++)
+            if (DigiMap[sound] != -1)
+                std::exit(4);
+        SD_PlaySound(0);
+        SD_Shutdown();
+        std::exit(0);
     });
-    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.exitStatus, 0) << r.output;
     EXPECT_NE(r.output.find("Unable to open audio: "), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("SD_PrepageSound(0): DigiList not initialized!\n"), std::string::npos)
-        << r.output;
+    EXPECT_EQ(r.output.find("DigiList not initialized"), std::string::npos) << r.output;
+    EXPECT_FALSE(adlibAvailable || digiAvailable);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -304,7 +304,7 @@ TEST_F(Use, TheFacingPicksTheTileAhead)
         buttondown[BTN_USE] = true;
         UseAhead();
         for (int d = 0; d < doornum; d++)
-            EXPECT_EQ(+doorobjlist[d].phase, d == door ? ds_opening : ds_closed)
+            EXPECT_EQ(int32_t{doorobjlist[d].phase}, d == door ? ds_opening : ds_closed)
                 << "facing " << c.facing << " door " << d;
         EXPECT_TRUE(buttonprev[BTN_USE]);
     }
@@ -316,11 +316,11 @@ TEST_F(Use, HoldingUseOperatesADoorOncePerPress)
     const int door = DoorAt(11, 10);
     buttondown[BTN_USE] = true;
     PlayerThink(Player());
-    ASSERT_EQ(+doorobjlist[door].phase, ds_opening);
+    ASSERT_EQ(int32_t{doorobjlist[door].phase}, ds_opening);
     frametics = 10;
     for (int i = 0; i < 20 && doorobjlist[door].phase != ds_open; i++)
         MoveDoors();
-    ASSERT_EQ(+doorobjlist[door].phase, ds_open);
+    ASSERT_EQ(int32_t{doorobjlist[door].phase}, ds_open);
 
     frametics = 1;
     sounds.clear();
@@ -328,12 +328,12 @@ TEST_F(Use, HoldingUseOperatesADoorOncePerPress)
         std::copy(std::begin(buttondown), std::end(buttondown), std::begin(buttonprev));
         PlayerThink(Player());
     }
-    EXPECT_EQ(+doorobjlist[door].phase, ds_open) << "not operated again while held";
+    EXPECT_EQ(int32_t{doorobjlist[door].phase}, ds_open) << "not operated again while held";
     EXPECT_EQ(CountOf(sounds, 20), 3) << "held use finds nothing new to use";
 
     buttonprev[BTN_USE] = false;  // released and pressed again
     PlayerThink(Player());
-    EXPECT_EQ(+doorobjlist[door].phase, ds_closing);
+    EXPECT_EQ(int32_t{doorobjlist[door].phase}, ds_closing);
 }
 
 TEST_F(Use, TheElevatorSwitchWorksOnlyFromEastOrWest)

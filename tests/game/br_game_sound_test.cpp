@@ -10,8 +10,12 @@
 
 #include "br_game.h"
 #include "br_main.h"
+#include "br_play.h"
+#include "br_world.h"
 #include "ks_sd.h"
 #include "support/process.h"
+#include "game/world_maps.h"
+#include "pl_clock.h"
 #include "support/sound_fixture.h"
 
 using namespace soundtest;
@@ -139,6 +143,42 @@ TEST_F(PositionalSound, ShotsShareChannelZero)
     EXPECT_EQ(soundspots[0].active, 1);
     EXPECT_EQ(soundspots[0].spotx, eyeX + 2 * kTile);
     EXPECT_EQ(Mix_Playing(0), 1);
+}
+
+// The world's door sounds come through here: heard from the door, remembered on the channel.
+TEST(PositionalWorld, OpeningDoorIsHeardFromTheDoor)
+{
+    std::vector<Bytes> digi(4, SquareSamples(2000));
+    SoundLayer layer{Options().Digi(digi)};
+    ASSERT_TRUE(layer.started());
+    BuildDigiMap();  // sound 18 is digitized slot 3
+    SD_SetDigiDevice(DIGI_MIXER);
+    for (soundspot_t& spot : soundspots)
+        spot.active = 0;
+
+    PL_UseVirtualClock();
+    objectspawns = defaultobjectspawns;
+    objectspawns.player = PlaceTestPlayer;
+    frametics = 4;
+    TestMap map;
+    map.Draw(1, 1, {"000#111", "000|111", "000#111"});
+    map.Object(2, 2, 19);  // the player, west of the door at (4, 2)
+    LoadTestMap(map);
+    objectspawns = defaultobjectspawns;
+    PlaceEyeAt(0);
+    eyeX = (2 << 16) + 0x8000;
+    eyeY = (2 << 16) + 0x8000;
+
+    OperateDoor(0);
+    MoveDoors();
+    int channel = -1;
+    for (int i = 0; i < SD_MIXCHANNELS; i++)
+        if (soundspots[i].active)
+            channel = i;
+    ASSERT_GE(channel, 2);
+    EXPECT_EQ(soundspots[channel].spotx, (4 << 16) + 0x8000);
+    EXPECT_EQ(soundspots[channel].spoty, (2 << 16) + 0x8000);
+    EXPECT_EQ(Mix_Playing(channel), 1);
 }
 
 // Through the real mixer: a long sound to the left moves to the right when the player turns

@@ -258,16 +258,16 @@ TEST_F(Flashes, ABonusFadesThroughThreeWhitesAndDamageShowsRedFirst)
 // ---------------------------------------------------------------------------------------
 // Whole frames
 
-// A page file with the walls of code 1, the door pages and the pistol's sprites.
+// A page file with walls for the codes up to the pressed switch, the door pages and the
+// pistol's sprites.
 hlv::Bytes LoopPageFile()
 {
-    // Walls up to the pressed lift switch (ELEVATORTILE + 1), whose faces the frames draw.
-    constexpr int firstSprite = 2 * (ELEVATORTILE + 1);
+    constexpr int firstSprite = 2 * (ELEVATORTILE + 1) + 8;
     std::vector<hlv::Bytes> pages;
     for (int p = 0; p < firstSprite; p++) {
         hlv::Image wall(64, 64);
         for (int i = 0; i < 64 * 64; i++)
-            wall.pixels[i] = static_cast<uint8_t>(32 + (p % 24) * 8 + (i % 64) / 16);
+            wall.pixels[i] = static_cast<uint8_t>(32 + p * 8 + (i % 64) / 16);
         pages.push_back(hlv::EncodeWall(wall));
     }
     for (int s = 0; s < 421; s++) {
@@ -330,7 +330,7 @@ TEST_F(Frames, ADemoWalksTheScriptedDistanceAndEndsTheLevel)
     playingdemo = false;
     EXPECT_EQ(exitreason, EXIT_LEVELDONE);
     EXPECT_EQ(playeractor->posx - start, 5 * 21000);
-    EXPECT_EQ(+progress.leveltics, 5 * DEMOTICS);
+    EXPECT_EQ(int32_t{progress.leveltics}, 5 * DEMOTICS);
 }
 
 TEST_F(Frames, RunningToTheSwitchAndPressingUseEndsTheLevel)
@@ -362,7 +362,7 @@ TEST_F(Frames, RunningToTheSwitchAndPressingUseEndsTheLevel)
     EXPECT_EQ(playeractor->tilex, 23);
     EXPECT_EQ(playeractor->posx - start, 10500 * progress.leveltics) << "running: 10500 a tic";
     EXPECT_EQ(tilegrid[24][10], ELEVATORTILE + 1);
-    EXPECT_GT(+progress.leveltics, 0);
+    EXPECT_GT(int32_t{progress.leveltics}, 0);
     // Each frame sleeps 8 ms and waits for a tic, so frames are one or two tics long.
     EXPECT_LE(frametics, 2);
 }
