@@ -14,10 +14,16 @@
 #include <fstream>
 #include <sstream>
 
+#ifndef BRAKMOR_TIMEOUT_SCALE
+#define BRAKMOR_TIMEOUT_SCALE 1
+#endif
+
 namespace {
 
 ProcessResult CollectChild(pid_t pid, int readFd, int timeoutMs)
 {
+    // A sanitized build runs the same work several times slower.
+    timeoutMs *= BRAKMOR_TIMEOUT_SCALE;
     ProcessResult result;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     char buf[4096];

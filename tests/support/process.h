@@ -11,7 +11,7 @@ struct ProcessResult {
 };
 
 // Runs `argv` in `workdir` (empty: the current folder) with extra environment entries
-// ("NAME=value"); gives up after `timeoutMs`.
+// ("NAME=value"); gives up after `timeoutMs` (five times that in a sanitized build).
 ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& workdir = "",
                          const std::vector<std::string>& env = {}, int timeoutMs = 30000);
 
