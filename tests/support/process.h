@@ -15,6 +15,11 @@ struct ProcessResult {
 ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& workdir = "",
                          const std::vector<std::string>& env = {}, int timeoutMs = 30000);
 
+// For a forked child: goes to `workdir`, adds the environment entries and runs `argv`
+// (looked up in PATH when `searchPath`); ends the child with 126 or 127 if that fails.
+[[noreturn]] void ExecChild(const std::vector<std::string>& argv, const std::string& workdir,
+                            const std::vector<std::string>& env, bool searchPath);
+
 // Runs `body` in a forked child (stdout and stderr captured), for code that ends the process,
 // such as ExitProgram. A body that returns exits with status 0.
 ProcessResult RunInChild(const std::function<void()>& body, int timeoutMs = 30000);
