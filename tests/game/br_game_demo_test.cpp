@@ -3,7 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
 
 #include <cmath>
 #include <cstdio>
@@ -402,6 +408,154 @@ TEST_F(DemoGame, TheHalvardDemoWalksOpensDoorsFightsAndSurvivesTheSameWayEveryRu
     // shows here first.
     const DemoEnd expected{990, 0x1f44c2, 0x2b2308, 270, 42, 700, 6, 10, EXIT_LEVELDONE};
     EXPECT_EQ(first, expected);
+}
+
+// ---------------------------------------------------------------------------------------
+// The Halvard demo in a real X window, at its real pace
+
+bool InPath(const std::string& program)
+{
+    return RunProcess({"/bin/sh", "-c", "command -v " + program}).exitStatus == 0;
+}
+
+// An Xvfb server on a display it picks itself, gone with the object.
+class XServer {
+public:
+    XServer()
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            const std::string fd = std::to_string(fds[1]);
+            close(fds[0]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24",
+                   "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        for (int i = 0; !number.empty() && i < 100; i++) {
+            if (RunProcess({"/usr/bin/env", "DISPLAY=:" + number, "xdpyinfo"}).exitStatus == 0) {
+                display_ = ":" + number;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    ~XServer()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+// The screen as packed RGB, read from a binary PPM.
+std::vector<uint8_t> ReadPpm(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int w = 0, h = 0, maxval = 0;
+    in >> magic >> w >> h >> maxval;
+    in.get();
+    std::vector<uint8_t> rgb(size_t(w) * h * 3);
+    if (!in || magic != "P6" || maxval != 255 ||
+        !in.read(reinterpret_cast<char*>(rgb.data()), std::streamsize(rgb.size())))
+        return {};
+    return rgb;
+}
+
+size_t Colours(const std::vector<uint8_t>& rgb)
+{
+    std::vector<bool> seen(1 << 24);
+    size_t n = 0;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
+        const size_t c = size_t(rgb[i]) << 16 | size_t(rgb[i + 1]) << 8 | rgb[i + 2];
+        n += !seen[c];
+        seen[c] = true;
+    }
+    return n;
+}
+
+// Played on the real clock in a window, the demo ends exactly where it does on the virtual
+// clock; pictures of the window are taken on the way and kept for a person to look at.
+TEST(DemoWindow, TheHalvardDemoPlaysInAWindowAtItsOwnPaceToTheSameEnd)
+{
+    if (!InPath("Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed (package xvfb), so no X display can be made";
+    for (const char* tool : {"xdpyinfo", "import"})
+        ASSERT_TRUE(InPath(tool)) << tool << " is missing (scripts/install-deps installs it)";
+    XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start a display that takes connections";
+    TempDir dir("demo-window");
+    for (const auto& f : fs::directory_iterator(BRAKMOR_DATA_DIR))
+        if (f.is_regular_file())
+            fs::copy_file(f.path(), fs::path(dir.path()) / f.path().filename());
+
+    // Pictures at 10, 30 and 50 seconds, while the child plays.
+    const std::string shots = std::string(BRAKMOR_TEST_TMP) + "/demo-window";
+    fs::create_directories(shots);
+    std::vector<std::string> pictures;
+    std::thread camera([&] {
+        const auto start = std::chrono::steady_clock::now();
+        for (int at : {10, 30, 50}) {
+            std::this_thread::sleep_until(start + std::chrono::seconds(at));
+            const std::string path = shots + "/at" + std::to_string(at) + "s.ppm";
+            RunProcess({"/usr/bin/env", "DISPLAY=" + x.display(), "import", "-window", "root",
+                        "-depth", "8", path});
+            pictures.push_back(path);
+        }
+    });
+    const ProcessResult r = RunInChild(
+        [&] {
+            if (chdir(dir.path().c_str()) != 0)
+                _exit(3);
+            setenv("DISPLAY", x.display().c_str(), 1);
+            setenv("SDL_VIDEODRIVER", "x11", 1);
+            optNoWait = true;
+            screenWidth = 640;
+            screenHeight = 400;
+            fullscreen = false;
+            CheckForEpisodes();
+            StartupAll();
+            static int frames;
+            checkplaykeys = [] { frames++; };
+            PlayDemoRun(0);
+            std::printf("end %d %d %d %d %d %d %d\n", frames, playeractor->posx,
+                        playeractor->posy, playeractor->facing, progress.hitpoints,
+                        progress.killsmade, exitreason);
+            std::fflush(stdout);
+            _exit(0);
+        },
+        100000);
+    camera.join();
+
+    EXPECT_EQ(r.exitStatus, 0) << r.output;
+    EXPECT_NE(r.output.find("end 990 " + std::to_string(0x1f44c2) + " " +
+                            std::to_string(0x2b2308) + " 270 42 6 1\n"),
+              std::string::npos)
+        << r.output;
+    std::vector<std::vector<uint8_t>> seen;
+    for (const std::string& p : pictures) {
+        seen.push_back(ReadPpm(p));
+        ASSERT_FALSE(seen.back().empty()) << p;
+        EXPECT_GT(Colours(seen.back()), 20u) << p << " shows a picture";
+    }
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_NE(seen[0], seen[1]);
+    EXPECT_NE(seen[1], seen[2]);
 }
 
 }  // namespace
