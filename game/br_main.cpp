@@ -309,8 +309,6 @@ void StartupAll()
     CA_CacheGrChunk(GR_STATUSBAR);
     LoadLatchMem();
 
-    LoadLatchMem();
-
     InitTrigTables();
     BuildWallPageTables();
     ChangeViewSize(viewSizeStep);
