@@ -78,3 +78,21 @@ void DrawViewBorder();
 void DrawStatusFrame(int colour);
 void RefreshViewSides();
 void RedrawStatusInView();
+
+// ---------------------------------------------------------------------------------------
+// Demos: the recorded input of one level from its start, at DEMOTICS tics a frame.
+// Buffer: level (int8), uint16 total length with this 4-byte header, 0, then per frame the
+// buttons 0..7 as bits, steerx and steery per tic as int8.
+
+constexpr int32_t DEMOBUFFERSIZE = 8192;
+constexpr int32_t DEMOHEADERSIZE = 4;
+
+extern uint8_t* demostore;  // the recording buffer, null when not recording
+
+// Asks for a level (1-21), plays it at hard while recording and offers to save the result.
+void RecordDemoRun();
+void BeginDemoBuffer(int level);
+// Ends the recording, asks for a demo number and writes "DEMO?." with that digit.
+void SaveRecordedDemo();
+// Plays demo n (graphics chunk GR_DEMO0 + n; Halvard has demo 0 only) at hard.
+void PlayDemoRun(int n);

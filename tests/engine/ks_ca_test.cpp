@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <random>
 
 #include "archive_fixture.h"
 #include "br_main.h"
 #include "ks_ca.h"
+#include "ks_pm.h"
 #include "ks_sd.h"
 #include "ks_vl.h"
 #include "writers.h"
@@ -613,6 +616,24 @@ TEST(Archives, StartupOpensMapsThenGraphicsThenAudio)
         });
         EXPECT_TRUE(RejectedWith(r, c.second));
     }
+}
+
+TEST(Archives, TheBuiltDataSetReadsCleanly)
+{
+    const std::string dir = BRAKMOR_DATA_DIR;
+    if (!std::ifstream(dir + "/vswap.hlv"))
+        GTEST_SKIP() << "no data set built in " << dir;
+    ProcessResult r = RunReader([&] {
+        if (chdir(dir.c_str()) != 0)
+            std::exit(3);
+        std::strcpy(extension, "hlv");
+        std::strcpy(graphext, "hlv");
+        std::strcpy(audioext, "hlv");
+        PM_Open();
+        ReadEverything();
+        std::exit(PM_GetPageSize(pageCount - 1) % 4 == 0 ? 0 : 4);
+    });
+    EXPECT_EQ(r.exitStatus, 0) << r.output;
 }
 
 TEST(Archives, ScreenLargerThan64000BytesIsRefused)

@@ -61,12 +61,22 @@ hlv::DataSet ValidSet()
     return d;
 }
 
+void RemoveFolder()
+{
+    for (const char* name : hlv::kDataSetFiles)
+        std::remove((folder + "/" + name).c_str());
+    rmdir(folder.c_str());
+}
+
 }  // namespace
 
 void Initialize(int* argc, char*** argv, hlv::Bytes (*seed)())
 {
     char base[] = "/tmp/brakmor-fuzz-XXXXXX";
-    folder = mkdtemp(base) ? base : ".";
+    if (!mkdtemp(base))
+        std::abort();
+    folder = base;
+    std::atexit(RemoveFolder);
     std::string error;
     if (!hlv::WriteDataSet(ValidSet(), folder, &error)) {
         std::fprintf(stderr, "fuzz: %s\n", error.c_str());

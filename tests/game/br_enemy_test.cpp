@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -29,6 +29,7 @@
 #include "ks_vh.h"
 #include "ks_vl.h"
 #include "pl_clock.h"
+#include "support/process.h"
 
 namespace {
 
@@ -620,6 +621,122 @@ TEST_F(EnemyBehaviour, HuntersFreezeAfterVictory)
             EXPECT_EQ(progress.hitpoints, 100);
         }
     }
+}
+
+// ---------------------------------------------------------------------------------------
+// The first Halvard level, played from its start
+
+// A stretch of the script: frames of 4 tics with the same demo input.
+struct ScriptStep {
+    int frames;
+    uint8_t buttons;  // bit 0 fire, 2 run, 3 use
+    int8_t steerx, steery;
+};
+
+// From the start room north through its door into the pillar hall, shooting the guards who
+// come at the noise, then on up the hall.
+const ScriptStep levelscript[] = {
+    {12, 0, 0, -35},                      // up to the door
+    {1, 8, 0, 0},    {12, 0, 0, 0},       // open it and let it slide
+    {20, 0, 0, -35},                      // through the doorway and up the corridor
+    {1, 1, 0, 0},    {60, 0, 0, 0},       // a shot: the hall hears it; wait for them
+    {1, 1, 0, 0},    {6, 0, 0, 0},  {1, 1, 0, 0},  {6, 0, 0, 0},
+    {1, 1, 0, 0},    {6, 0, 0, 0},  {1, 1, 0, 0},  {6, 0, 0, 0},
+    {1, 1, 0, 0},    {6, 0, 0, 0},  {1, 1, 0, 0},  {6, 0, 0, 0},
+    {1, 1, 0, 0},    {6, 0, 0, 0},
+    {30, 0, 0, 10},                       // back off down the corridor
+    {40, 0, 0, 0},
+};
+
+struct LevelEnd {
+    int32_t posx, posy;
+    int16_t facing;
+    int16_t hitpoints, killsmade, rounds;
+    int32_t points, leveltics, exitreason;
+    bool operator==(const LevelEnd&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const LevelEnd& e)
+{
+    return os << "{0x" << std::hex << e.posx << ", 0x" << e.posy << std::dec << ", " << e.facing
+              << ", " << e.hitpoints << ", " << e.killsmade << ", " << e.rounds << ", " << e.points
+              << ", " << e.leveltics << ", " << e.exitreason << "}";
+}
+
+class HalvardLevel : public ::testing::Test {
+protected:
+    TempDir dir{"halvard-level"};
+    std::filesystem::path home = std::filesystem::current_path();
+
+    void SetUp() override
+    {
+        PL_UseVirtualClock(1000);
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        screenWidth = 640;
+        screenHeight = 400;
+        fullscreen = false;
+        VL_SetVGAPlaneMode();
+        IN_Startup();
+        for (const auto& entry : std::filesystem::directory_iterator(BRAKMOR_DATA_DIR)) {
+            if (entry.path().extension() == ".hlv")
+                std::filesystem::copy_file(entry.path(), std::filesystem::path(dir.path()) / entry.path().filename());
+        }
+        std::filesystem::current_path(dir.path());
+        std::strcpy(extension, "hlv");
+        std::strcpy(graphext, "hlv");
+        std::strcpy(audioext, "hlv");
+        PM_Open();
+        CA_Startup();
+        CA_CacheGrChunk(GR_STATUSBAR);
+        LoadLatchMem();
+        InitTrigTables();
+        BuildWallPageTables();
+        ChangeViewSize(19);
+        BuildFlashPalettes();
+        usemouse = usejoystick = false;
+    }
+
+    void TearDown() override
+    {
+        playingdemo = false;
+        std::filesystem::current_path(home);
+    }
+
+    static LevelEnd Play()
+    {
+        std::vector<uint8_t> demo;
+        for (const ScriptStep& step : levelscript) {
+            for (int f = 0; f < step.frames; f++) {
+                demo.push_back(step.buttons);
+                demo.push_back(static_cast<uint8_t>(step.steerx));
+                demo.push_back(static_cast<uint8_t>(step.steery));
+            }
+        }
+        ResetProgress(2, 0);
+        newgamerequested = false;
+        immortality = 0;
+        playingdemo = true;
+        BuildLevel();
+        democursor = demo.data();
+        demolimit = demo.data() + demo.size();
+        lasttickcount = static_cast<int32_t>(GetTimeCount());
+        RunPlayLoop();
+        const objstruct* pl = playeractor;
+        return {pl->posx,          pl->posy,         pl->facing,          progress.hitpoints,
+                progress.killsmade, progress.rounds, progress.points,     progress.leveltics,
+                exitreason};
+    }
+};
+
+TEST_F(HalvardLevel, TheScriptedFirstLevelEndsTheSameWayEveryTime)
+{
+    // Standing at the top of the corridor he kills one of the guards who come at the shot and
+    // takes 31 points of damage; the script ends the level after 900 tics.
+    const LevelEnd expected = {0x1f8000, 0x2f09d8, 90, 69, 1, 0, 100, 900, EXIT_LEVELDONE};
+    const LevelEnd first = Play();
+    const LevelEnd second = Play();
+    EXPECT_EQ(first, expected);
+    EXPECT_EQ(second, expected);
 }
 
 }  // namespace

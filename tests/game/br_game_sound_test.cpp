@@ -189,7 +189,7 @@ TEST(PositionalCapture, BalanceFollowsThePlayerAsTheyTurn)
     const std::string path = out.file("out.raw");
     long turnedAt = 0;
     {
-        SoundLayer layer(Options().Digi({SquareSamples(7042 * 2, 8)}).Disk(path));
+        SoundLayer layer(Options().Digi({SquareSamples(7042 * 2, 8)}).Disk(path).RealTime());
         ASSERT_TRUE(layer.started());
         BuildDigiMap();
         SD_SetDigiDevice(DIGI_MIXER);

@@ -166,6 +166,28 @@ TEST(HlvArt, WallFacesDifferInShadeAndTheSwitchShowsWhenPressed) {
         for (size_t b = a + 2; b < 126; b += 2) EXPECT_FALSE(SameImage(ds.walls[a], ds.walls[b])) << "pages " << a << " and " << b;
 }
 
+TEST(HlvArt, StatusBarLabelsStayClearOfSeparatorsAndFields) {
+    // The labels are the only light ink on the bar; a label running into a separator, a picture
+    // slot or its own field box shows as light pixels where only metal should be.
+    const hlv::Image& bar = *Art().pictures[76];
+    auto light = [&](int x, int y) {
+        hlv::art::Col c = hlv::art::PaletteColour(bar.at(x, y));
+        return c.r * 0.3f + c.g * 0.59f + c.b * 0.11f > 150;
+    };
+    for (int sep : {42, 100, 132, 161, 204, 236})
+        for (int x = sep - 1; x <= sep + 2; x++)
+            for (int y = 2; y < 16; y++) EXPECT_FALSE(light(x, y)) << "label ink beside the separator at " << sep << ", " << x << "," << y;
+    for (int x = 2; x < 318; x++) EXPECT_FALSE(light(x, 14)) << "label ink touching the fields at column " << x;
+    // Each group between separators carries its label.
+    const int groups[][2] = {{3, 41}, {44, 99}, {102, 131}, {163, 203}, {206, 235}};
+    for (const auto& g : groups) {
+        int ink = 0;
+        for (int x = g[0]; x <= g[1]; x++)
+            for (int y = 3; y < 14; y++) ink += light(x, y);
+        EXPECT_GT(ink, 20) << "no label between columns " << g[0] << " and " << g[1];
+    }
+}
+
 TEST(HlvArt, StatusBarDigitsShareTheFieldBackground) {
     // Digits are drawn into the bar's fields: the blank digit must be the field's own colour,
     // or every number would sit in a visible box.

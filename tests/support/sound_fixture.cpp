@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <string>
 
 #include "br_main.h"
 #include "ks_ca.h"
@@ -99,7 +101,7 @@ SoundLayer::SoundLayer(const Options& options) : dir_("sound")
         setenv("SDL_AUDIODRIVER", options.audioDriver.c_str(), 1);
     if (!options.captureFile.empty()) {
         setenv("SDL_DISKAUDIOFILE", options.captureFile.c_str(), 1);
-        setenv("SDL_DISKAUDIODELAY", "1", 1);
+        setenv("SDL_DISKAUDIODELAY", std::to_string(options.diskDelayMs).c_str(), 1);
     }
     if (SDL_Init(SDL_INIT_AUDIO) != 0)
         return;
@@ -215,12 +217,13 @@ long FileBytes(const std::string& path)
 
 bool WaitForCapture(const std::string& path, long bytes, int timeoutMs)
 {
-    for (int waited = 0; waited < timeoutMs; waited += 5) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    do {
         if (FileBytes(path) >= bytes)
             return true;
         SDL_Delay(5);
-    }
-    return false;
+    } while (std::chrono::steady_clock::now() < until);
+    return FileBytes(path) >= bytes;
 }
 
 Capture ReadCapture(const std::string& path)

@@ -41,6 +41,10 @@ struct Options {
     std::vector<Bytes> digiSounds;  // the page file's digitized sounds
     std::string audioDriver;        // empty: the environment's (dummy in ctest)
     std::string captureFile;        // for the disk driver
+    // Milliseconds the disk driver waits after each buffer. At 1 it mixes many times faster
+    // than real time, so a test that changes something while a sound plays would race the
+    // audio thread; RealTime() paces it like a sound card.
+    int diskDelayMs = 1;
     // The device is opened and paused before the sound layer starts, so the mixer never runs
     // the music hook and the test drives SD_MixFmOutput itself, tick by tick.
     bool pauseMixer = true;
@@ -56,6 +60,11 @@ struct Options {
         return *this;
     }
     Options& Running() { pauseMixer = false; return *this; }
+    Options& RealTime()
+    {
+        diskDelayMs = bufferFrames * 1000 / rate;
+        return *this;
+    }
 };
 
 // Starts SDL audio, writes and opens the page file, runs SD_Startup; the destructor shuts
@@ -93,7 +102,8 @@ struct Capture {
     size_t frames() const { return left.size(); }
 };
 Capture ReadCapture(const std::string& path);
-// Waits (real time) until the capture file holds at least `bytes` bytes.
+// Waits (real time, at most `timeoutMs` by the clock) until the capture file holds at least
+// `bytes` bytes.
 bool WaitForCapture(const std::string& path, long bytes, int timeoutMs = 20000);
 long FileBytes(const std::string& path);
 

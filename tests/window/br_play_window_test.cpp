@@ -2,138 +2,22 @@
 // start level, it must show the level with the status bar, walk forward and turn on held keys.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "br_draw.h"
 #include "ks_vl.h"
 #include "support/process.h"
+#include "support/xvfb.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-bool InPath(const std::string& program)
-{
-    return RunProcess({"/bin/sh", "-c", "command -v " + program}).exitStatus == 0;
-}
-
-pid_t Spawn(const std::vector<std::string>& argv, const std::string& workdir,
-            const std::vector<std::string>& env, int keepFd = -1, const std::string& log = "")
-{
-    pid_t pid = fork();
-    if (pid == 0) {
-        int devnull = open("/dev/null", O_RDWR);
-        int out = log.empty() ? devnull : open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (devnull >= 0)
-            dup2(devnull, 0);
-        if (out >= 0) {
-            dup2(out, 1);
-            dup2(out, 2);
-        }
-        for (int fd = 3; fd < 256; fd++)
-            if (fd != keepFd)
-                close(fd);
-        if (!workdir.empty() && chdir(workdir.c_str()) != 0)
-            _exit(126);
-        for (const std::string& e : env)
-            putenv(strdup(e.c_str()));
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-// Waits up to `ms` for the process to end; kills it if it does not.
-bool Reap(pid_t pid, int ms, int* status = nullptr)
-{
-    for (int waited = 0; waited < ms; waited += 20) {
-        if (waitpid(pid, status, WNOHANG) == pid)
-            return true;
-        SleepMs(20);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return false;
-}
-
-// An Xvfb server on a display it picks itself, gone with the object.
-class XServer {
-public:
-    XServer()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
-                      "-nolisten", "tcp", "-noreset"},
-                     "", {}, fds[1]);
-        close(fds[1]);
-        std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (number.empty())
-            return;
-        for (int i = 0; i < 100; i++) {
-            if (RunProcess({"/usr/bin/env", "DISPLAY=:" + number, "xdpyinfo"}).exitStatus == 0) {
-                display_ = ":" + number;
-                return;
-            }
-            SleepMs(50);
-        }
-    }
-    ~XServer()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            Reap(pid_, 3000);
-        }
-    }
-    const std::string& display() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
-struct Image {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-    const uint8_t* at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
-};
-
-bool ReadPpm(const std::string& path, Image& img)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int maxval = 0;
-    in >> magic >> img.width >> img.height >> maxval;
-    if (!in || magic != "P6" || maxval != 255)
-        return false;
-    in.get();
-    img.rgb.resize(static_cast<size_t>(img.width) * img.height * 3);
-    in.read(reinterpret_cast<char*>(img.rgb.data()), static_cast<std::streamsize>(img.rgb.size()));
-    return static_cast<bool>(in);
-}
 
 bool SameColour(const uint8_t* p, const SDL_Color& c) { return p[0] == c.r && p[1] == c.g && p[2] == c.b; }
 
@@ -192,7 +76,7 @@ TEST(PlayWindow, WalkingForwardAndTurningChangeTheViewButNotTheStatusBar)
 
     XServer x;
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start a display that takes connections";
-    const std::string displayEnv = "DISPLAY=" + x.display();
+    const std::string displayEnv = x.env();
     auto xdo = [&](std::vector<std::string> args) {
         args.insert(args.begin(), {"/usr/bin/env", displayEnv, "xdotool"});
         return RunProcess(args);
@@ -208,14 +92,7 @@ TEST(PlayWindow, WalkingForwardAndTurningChangeTheViewButNotTheStatusBar)
                        dir.file("output.txt"));
     ASSERT_GT(game, 0);
 
-    std::string window;
-    for (int i = 0; i < 200 && window.empty(); i++) {
-        ProcessResult r = xdo({"search", "--name", "^Halvard$"});
-        if (r.exitStatus == 0 && !r.output.empty())
-            window = r.output.substr(0, r.output.find('\n'));
-        else
-            SleepMs(50);
-    }
+    const std::string window = FindWindow(displayEnv, "Halvard", 30);
     if (window.empty()) {
         Reap(game, 0);
         FAIL() << "no window titled Halvard appeared; the program printed:\n"
@@ -227,10 +104,9 @@ TEST(PlayWindow, WalkingForwardAndTurningChangeTheViewButNotTheStatusBar)
     fs::create_directories(BRAKMOR_TEST_TMP);
     auto shoot = [&](const std::string& name, Image& img) {
         const std::string ppm = dir.file(name + ".ppm");
-        RunProcess({"/usr/bin/env", displayEnv, "import", "-window", window, "-depth", "8",
-                    "ppm:" + ppm});
+        const bool ok = Screenshot(displayEnv, window, ppm, img);
         RunProcess({"/usr/bin/env", "convert", ppm, keep + name + ".png"});
-        return ReadPpm(ppm, img);
+        return ok;
     };
 
     // The screen fades out, then the level fizzles in; wait until two shots in a row agree

@@ -2,165 +2,24 @@
 // sign-on screen, pixel for pixel.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "br_main.h"
 #include "br_signon.h"
 #include "ks_vl.h"
 #include "support/process.h"
+#include "support/xvfb.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool InPath(const std::string& program)
-{
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos)
-            end = dirs.size();
-        const std::string candidate = dirs.substr(start, end - start) + "/" + program;
-        if (access(candidate.c_str(), X_OK) == 0)
-            return true;
-        start = end + 1;
-    }
-    return false;
-}
-
-void SleepMs(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-pid_t Spawn(const std::vector<std::string>& argv, const std::string& workdir,
-            const std::vector<std::string>& env, int keepFd = -1, const std::string& log = "")
-{
-    pid_t pid = fork();
-    if (pid == 0) {
-        int devnull = open("/dev/null", O_RDWR);
-        int out = log.empty() ? devnull : open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (devnull >= 0)
-            dup2(devnull, 0);
-        if (out >= 0) {
-            dup2(out, 1);
-            dup2(out, 2);
-        }
-        for (int fd = 3; fd < 256; fd++)
-            if (fd != keepFd)
-                close(fd);
-        if (!workdir.empty() && chdir(workdir.c_str()) != 0)
-            _exit(126);
-        for (const std::string& e : env)
-            putenv(strdup(e.c_str()));
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-// Waits up to `ms` for the process to end; kills it if it does not.
-bool Reap(pid_t pid, int ms)
-{
-    for (int waited = 0; waited < ms; waited += 20) {
-        if (waitpid(pid, nullptr, WNOHANG) == pid)
-            return true;
-        SleepMs(20);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return false;
-}
-
-// An Xvfb server on a display it picks itself, gone with the object.
-class XServer {
-public:
-    XServer()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
-                      "-noreset", "-nolisten", "tcp"},
-                     "", {}, fds[1]);
-        close(fds[1]);
-        std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (number.empty())
-            return;
-        // Wait until the server takes connections before anyone depends on it (-noreset: the
-        // server must not restart, refusing connections, when this probe disconnects).
-        for (int i = 0; i < 100; i++) {
-            if (RunProcess({"/usr/bin/env", "DISPLAY=:" + number, "xdpyinfo"}).exitStatus == 0) {
-                display_ = ":" + number;
-                return;
-            }
-            SleepMs(50);
-        }
-    }
-    ~XServer()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            Reap(pid_, 3000);
-        }
-    }
-    const std::string& display() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
-struct Image {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-};
-
-// Binary PPM (P6, maxval 255), as ImageMagick writes it.
-bool ReadPpm(const std::string& path, Image& img)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int maxval = 0;
-    in >> magic >> img.width >> img.height >> maxval;
-    if (!in || magic != "P6" || maxval != 255)
-        return false;
-    in.get();
-    img.rgb.resize(static_cast<size_t>(img.width) * img.height * 3);
-    in.read(reinterpret_cast<char*>(img.rgb.data()), static_cast<std::streamsize>(img.rgb.size()));
-    return static_cast<bool>(in);
-}
-
-void WritePpm(const std::string& path, const Image& img)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << "P6\n" << img.width << " " << img.height << "\n255\n";
-    out.write(reinterpret_cast<const char*>(img.rgb.data()),
-              static_cast<std::streamsize>(img.rgb.size()));
-}
 
 // The sign-on screen as it must look at 640 x 400: the picture, three full meters, and the
 // lights of what the program finds under Xvfb (a mouse, no joystick, and digitized sound on
@@ -196,27 +55,6 @@ Image ExpectedSignon(bool joystick)
     return img;
 }
 
-std::string FindWindow(const std::string& displayEnv, int seconds)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < until) {
-        ProcessResult r = RunProcess({"/usr/bin/env", displayEnv, "xdotool", "search", "--name",
-                                      "^Halvard$"});
-        if (r.exitStatus == 0 && !r.output.empty())
-            return r.output.substr(0, r.output.find('\n'));
-        SleepMs(50);
-    }
-    return "";
-}
-
-bool Screenshot(const std::string& displayEnv, const std::string& window, const std::string& path,
-                Image& img)
-{
-    RunProcess({"/usr/bin/env", displayEnv, "import", "-window", window, "-depth", "8",
-                "ppm:" + path});
-    return ReadPpm(path, img);
-}
-
 bool SkipReason(std::string* reason)
 {
     if (!InPath("Xvfb")) {
@@ -236,7 +74,7 @@ TEST(SignonWindow, ProgramShowsTheSignonScreen)
 
     XServer x;
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start a display that takes connections";
-    const std::string displayEnv = "DISPLAY=" + x.display();
+    const std::string displayEnv = x.env();
 
     // The program runs in a copy of the data set, so whatever it writes stays out of the build.
     TempDir dir("signon-window");
@@ -256,7 +94,7 @@ TEST(SignonWindow, ProgramShowsTheSignonScreen)
     ASSERT_GT(game, 0);
 
     // Generous limits: a loaded machine or a sanitizer build starts slowly.
-    const std::string window = FindWindow(displayEnv, 30);
+    const std::string window = FindWindow(displayEnv, "Halvard", 30);
     if (window.empty()) {
         Reap(game, 0);
         FAIL() << "no window titled Halvard appeared; the program printed:\n"
@@ -306,7 +144,7 @@ TEST(PaletteWindow, FadesChangeTheShownColours)
         GTEST_SKIP() << reason;
     XServer x;
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start a display that takes connections";
-    const std::string displayEnv = "DISPLAY=" + x.display();
+    const std::string displayEnv = x.env();
 
     int toParent[2], toChild[2];
     ASSERT_EQ(pipe(toParent), 0);
@@ -340,7 +178,7 @@ TEST(PaletteWindow, FadesChangeTheShownColours)
     close(toParent[1]);
     close(toChild[0]);
 
-    const std::string window = FindWindow(displayEnv, 30);
+    const std::string window = FindWindow(displayEnv, "Halvard", 30);
     ASSERT_FALSE(window.empty());
     TempDir dir("palette-window");
     auto expectBars = [&](char stage, bool faded) {

@@ -239,11 +239,11 @@ Model BuildDog(int phase, int leap) {
         float knee = (phase % 2 == 1 && !leap) ? 25 : 5;
         V3 hip{side * 3.0f, 18, front ? 6.0f : -9.0f};
         float r = a * kDeg;
-        V3 kneeP = hip + V3{0, -std::cos(r), std::sin(r)} * 8;
+        V3 kneeP = hip + V3{0, -std::cos(r), std::sin(r)} * 7.5f;
         float r2 = r + (front ? -knee : knee) * kDeg;
-        V3 paw = kneeP + V3{0, -std::cos(r2), std::sin(r2)} * 8.5f;
-        body.capsule(hip, kneeP, 1.9f, fur);
-        body.capsule(kneeP, paw, 1.4f, fur * 0.9f);
+        V3 paw = kneeP + V3{0, -std::cos(r2), std::sin(r2)} * 8.0f;
+        body.capsule(hip, kneeP, 2.4f, fur);
+        body.capsule(kneeP, paw, 1.7f, fur * 0.9f);
         body.ellipsoid(paw + V3{0, 0, 0.8f}, {1.5f, 1.0f, 2.0f}, dark);
     }
     body.transform(RotX(pitch), {0, 18, 0}, {0, lift, 0});

@@ -1,6 +1,7 @@
 // The status bar and its latch pictures: digits, faces, keys and weapons.
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "art.h"
 #include "art_parts.h"
@@ -15,6 +16,51 @@ const Col kLabel = C(200, 205, 220);
 void Bevel(Canvas& cv, int x, int y, int w, int h, bool sunk) {
     Col hi = kBarMetal * 1.7f, lo = kBarMetal * 0.45f;
     Frame(cv, x - 1, y - 1, w + 2, h + 2, sunk ? lo : hi, sunk ? hi : lo);
+}
+
+// The bar's labels use their own narrow capitals (4 by 6, M and T 5 wide): the menu alphabet
+// is too wide for "HEALTH" and "LIVES" to fit between the separators.
+struct LabelGlyph {
+    char ch;
+    const char* rows[6];
+};
+constexpr LabelGlyph kLabelGlyphs[] = {
+    {'A', {".##.", "#..#", "#..#", "####", "#..#", "#..#"}}, {'C', {".###", "#...", "#...", "#...", "#...", ".###"}},
+    {'E', {"####", "#...", "###.", "#...", "#...", "####"}}, {'F', {"####", "#...", "###.", "#...", "#...", "#..."}},
+    {'H', {"#..#", "#..#", "####", "#..#", "#..#", "#..#"}}, {'I', {"###", ".#.", ".#.", ".#.", ".#.", "###"}},
+    {'L', {"#...", "#...", "#...", "#...", "#...", "####"}}, {'M', {"#...#", "##.##", "#.#.#", "#...#", "#...#", "#...#"}},
+    {'O', {".##.", "#..#", "#..#", "#..#", "#..#", ".##."}}, {'R', {"###.", "#..#", "#..#", "###.", "#.#.", "#..#"}},
+    {'S', {".###", "#...", ".##.", "...#", "...#", "###."}}, {'T', {"#####", "..#..", "..#..", "..#..", "..#..", "..#.."}},
+    {'V', {"#..#", "#..#", "#..#", "#..#", ".##.", ".##."}},
+};
+
+const LabelGlyph* FindLabelGlyph(char ch) {
+    for (const LabelGlyph& g : kLabelGlyphs)
+        if (g.ch == ch) return &g;
+    return nullptr;
+}
+
+int LabelWidth(const char* s) {
+    int w = 0;
+    for (; *s; s++)
+        if (const LabelGlyph* g = FindLabelGlyph(*s)) w += int(std::char_traits<char>::length(g->rows[0])) + 1;
+    return w > 0 ? w - 1 : 0;
+}
+
+// A label centred on `cx`, rows 6..11 with a dark shadow one pixel down and right.
+void DrawLabel(Canvas& cv, int cx, const char* s) {
+    int x = cx - LabelWidth(s) / 2;
+    for (; *s; s++) {
+        const LabelGlyph* g = FindLabelGlyph(*s);
+        if (!g) continue;
+        int w = int(std::char_traits<char>::length(g->rows[0]));
+        for (int pass = 0; pass < 2; pass++)
+            for (int r = 0; r < 6; r++)
+                for (int c = 0; c < w; c++)
+                    if (g->rows[r][c] == '#')
+                        cv.put(x + c + (pass ? 0 : 1), 6 + r + (pass ? 0 : 1), pass ? kLabel : kBarMetal * 0.4f);
+        x += w + 1;
+    }
 }
 
 Canvas StatusBar() {
@@ -32,16 +78,15 @@ Canvas StatusBar() {
     struct Field {
         int x, w;
         const char* label;
+        int labelx;  // the middle of the field's group between the separators
     };
     // Numeric fields: 8-pixel digit columns at y 16..31 under a label.
-    const Field fields[] = {{16, 16, "FLOOR"}, {48, 48, "SCORE"}, {112, 8, "LIVES"}, {168, 24, "HEALTH"},
-                            {216, 16, "AMMO"}};
+    const Field fields[] = {{16, 16, "FLOOR", 24}, {48, 48, "SCORE", 72}, {112, 8, "LIVES", 117},
+                            {168, 24, "HEALTH", 183}, {216, 16, "AMMO", 221}};
     for (const Field& f : fields) {
         Rect(cv, f.x, 16, f.w, 16, kFieldInk);
         Bevel(cv, f.x, 16, f.w, 16, true);
-        int lw = TextWidth(f.label);
-        DrawText(cv, f.x + f.w / 2 - lw / 2 + 1, 6, f.label, kBarMetal * 0.4f);
-        DrawText(cv, f.x + f.w / 2 - lw / 2, 5, f.label, kLabel);
+        DrawLabel(cv, f.labelx, f.label);
     }
     // Picture slots: face, the two keys, the weapon.
     Rect(cv, 136, 4, 24, 32, kFieldInk), Bevel(cv, 136, 4, 24, 32, true);

@@ -401,7 +401,7 @@ Canvas Clip(bool box) {
         for (int i = 0; i < 3; i++) m.capsule({-3.5f + i * 1.5f, 4.2f, -2}, {-3.5f + i * 1.5f, 4.2f, 2}, 0.7f, C(210, 170, 60));
     }
     View v;
-    v.elevation = 25, v.groundY = 62.5f, v.scale = box ? 1 : 1.3f;
+    v.elevation = 25, v.groundY = 62.5f, v.scale = box ? 1.1f : 1.8f;
     Render(cv, m, v);
     return cv;
 }

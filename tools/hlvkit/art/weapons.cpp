@@ -1,89 +1,215 @@
 // The weapons in the player's hands, sprites 401..420: for each weapon the ready picture and
-// four attack frames, drawn at the bottom centre (the view draws the whole picture over its
-// full height, so the bottom rows meet the status bar).
+// four attack frames (raise, fire, recoil, settle), drawn at the bottom centre. The view draws
+// the whole 64x64 picture over its full height, so one texel is several screen pixels: the
+// weapons are drawn flat in 2D with few, clear shapes, a light from the upper left and a dark
+// rim, seen from behind the player's right shoulder with the muzzle pointing into the view.
 #include <cmath>
 
 #include "art.h"
 #include "art_parts.h"
-#include "figures.h"
+#include "model.h"
 
 namespace hlv::art {
 namespace {
 
-// The weapons as small models seen from behind the player's shoulder: the muzzle points
-// away (-z), the camera looks down a little so the top of the gun shows.
-const Col kSteelM = C(150, 155, 168), kDarkM = C(88, 92, 104), kWoodM = C(150, 95, 45), kSkinM = C(235, 178, 135),
-          kSleeveM = C(40, 55, 150);
+const Col kSkin = C(228, 170, 126), kSkinLit = C(248, 204, 164), kSkinDark = C(176, 112, 76);
+const Col kSleeve = C(46, 62, 150), kSleeveDark = C(28, 36, 96), kCuff = C(90, 110, 200);
+const Col kSteel = C(118, 124, 138), kSteelLit = C(186, 192, 206), kSteelDark = C(58, 62, 72), kBore = C(18, 18, 22);
+const Col kWood = C(130, 80, 38), kWoodLit = C(170, 112, 58), kBrass = C(200, 160, 60);
 
-void Arm3(Model& m, V3 fist, V3 elbowDir, float r) {
-    m.capsule(fist + elbowDir * 3.5f, fist + elbowDir * 12, r * 0.75f, kSleeveM);
-    m.ellipsoid(fist, {3.6f, 3.0f, 3.4f}, kSkinM);
-    // Fingers curled round the grip, and the thumb along the top.
-    for (int f = 0; f < 4; f++)
-        m.capsule(fist + V3{-1.8f, 1.8f - f * 1.3f, -2.4f}, fist + V3{1.8f, 1.8f - f * 1.3f, -2.4f}, 0.75f,
-                  f % 2 ? kSkinM * 0.85f : kSkinM * 0.95f);
-    m.capsule(fist + V3{0, 2.6f, 1.2f}, fist + V3{0, 2.9f, -2.2f}, 0.9f, kSkinM * 1.05f);
+// Draws in the picture's coordinates moved by (dx, dy) and scaled by s about the bottom centre,
+// so a frame can lift, kick or come nearer without redrawing its parts. Arms run past the
+// bottom row so they still meet the status bar when a frame lifts the weapon.
+struct Pen {
+    Canvas& cv;
+    float dx = 0, dy = 0, s = 1, vx = 1, vy = 1;  // vx, vy: the weapon's own proportions
+    float X(float x) const { return 32 + (x - 32) * s * vx + dx; }
+    float Y(float y) const { return 64 + (y - 64) * s * vy + dy; }
+    void poly(std::vector<float> p, Col c) const {
+        for (size_t i = 0; i + 1 < p.size(); i += 2) p[i] = X(p[i]), p[i + 1] = Y(p[i + 1]);
+        Poly(cv, p, c);
+    }
+    void ell(float x, float y, float rx, float ry, Col c) const { Ellipse(cv, X(x), Y(y), rx * s * vx, ry * s * vy, c); }
+    void line(float x0, float y0, float x1, float y1, float w, Col c) const {
+        Line(cv, X(x0), Y(y0), X(x1), Y(y1), w * s * vx, c);
+    }
+};
+
+// A sleeved forearm from below the picture up to the wrist at (wx, wy), `w` wide.
+void Forearm(const Pen& p, float wx, float wy, float bx, float w) {
+    p.line(bx, 76, wx, wy, w, kSleeveDark);
+    p.line(bx - w * 0.12f, 76, wx - w * 0.08f, wy, w * 0.72f, kSleeve);
+    p.line(bx - w * 0.25f, 76, wx - w * 0.2f, wy, w * 0.16f, Mix(kSleeve, kCuff, 0.45f));
+    float ux = wx - bx, uy = wy - 76, l = std::sqrt(ux * ux + uy * uy);
+    ux /= l, uy /= l;
+    // The cuff: a lighter band across the arm just below the wrist.
+    float cx = wx - ux * 3.5f, cy = wy - uy * 3.5f, nx = -uy * w * 0.5f, ny = ux * w * 0.5f;
+    p.line(cx - nx, cy - ny, cx + nx, cy + ny, 2.2f, kCuff);
 }
 
-Model Gun3(int weapon, int frame) {
-    Model m;
-    const float kick[5] = {0, 2, 10, 5, 1}, back[5] = {0, 0.5f, 2.5f, 1.2f, 0.2f};
-    float k = kick[frame];
-    V3 grip{0, 14, 0};
-    switch (weapon) {
-        case 1:  // pistol held in both hands
-            m.box({0, 20, -7}, {2.0f, 2.2f, 8}, kDarkM);
-            m.box({0, 22.1f, -7}, {1.6f, 0.4f, 7.6f}, kSteelM);
-            m.box({0, 22.9f, 0.3f}, {1.6f, 0.7f, 0.5f}, kDarkM);
-            m.box({0, 22.9f, -14.2f}, {0.5f, 0.7f, 0.5f}, kDarkM);
-            m.box({0, 13, 0.5f}, {1.8f, 6, 2.4f}, kWoodM, RotX(-18));
-            Arm3(m, {1.2f, 13, 1.5f}, Norm({0.35f, -0.75f, 0.6f}), 4.2f);
-            Arm3(m, {-2.8f, 12, 0.5f}, Norm({-0.45f, -0.7f, 0.55f}), 4.2f);
-            if (frame == 2) AddFlash(m, {0, 20, -19}, 3.2f);
-            break;
-        case 2:  // machine gun
-            m.box({0, 19, -6}, {2.6f, 2.8f, 11}, kDarkM);
-            m.box({0, 22, -6}, {2.0f, 0.5f, 10.5f}, kSteelM);
-            m.capsule({0, 19.5f, -17}, {0, 19.5f, -26}, 1.0f, kSteelM);
-            m.box({0, 22.6f, -16}, {0.5f, 1.0f, 0.5f}, kDarkM);
-            m.box({0, 14, -9}, {1.6f, 4.5f, 1.6f}, kSteelM, RotX(15));
-            m.box({0, 14, 2}, {1.8f, 5, 2.2f}, kWoodM, RotX(-15));
-            Arm3(m, {1.5f, 13, 2.5f}, Norm({0.35f, -0.75f, 0.6f}), 4.4f);
-            Arm3(m, {-3.5f, 15, -13}, Norm({-0.5f, -0.6f, 0.65f}), 4.4f);
-            if (frame == 2) AddFlash(m, {0, 19.5f, -29}, 3.6f);
-            if (frame == 3) AddFlash(m, {0, 19.5f, -28}, 2.0f);
-            break;
-        case 3: {  // chain gun: six barrels turning round a drum
-            m.cylinder({0, 18, -2}, 5.5f, 6, kDarkM, AlongY({0, 0, -1}));
-            float turn = frame * 20.0f;
-            for (int b = 0; b < 6; b++) {
-                float a = (b * 60 + turn) * 3.14159f / 180;
-                V3 off{std::cos(a) * 3.2f, std::sin(a) * 3.2f, 0};
-                m.capsule(V3{0, 18, -8} + off, V3{0, 18, -26} + off, 1.1f, b % 2 ? kSteelM : kSteelM * 0.85f);
-            }
-            m.cylinder({0, 18, -20}, 4.6f, 0.8f, kDarkM, AlongY({0, 0, -1}));
-            m.box({0, 12, 3}, {2, 5, 2.4f}, kWoodM, RotX(-15));
-            Arm3(m, {2, 11.5f, 4}, Norm({0.35f, -0.75f, 0.6f}), 4.6f);
-            Arm3(m, {-6.5f, 15, -6}, Norm({-0.6f, -0.6f, 0.55f}), 4.6f);
-            if (frame == 2 || frame == 3) AddFlash(m, {frame == 2 ? -1.5f : 1.5f, 18, -29}, frame == 2 ? 3.8f : 3.0f);
-            break;
-        }
-        default: {  // knife: stabbing forward and up
-            const float lift[5] = {0, 3, 7, 5, 1}, reach[5] = {0, -3, -12, -8, -2}, tilt[5] = {35, 25, 5, 12, 30};
-            Model kn;
-            kn.box({0, 19.5f, -2}, {0.8f, 6.5f, 1.8f}, C(200, 205, 215));
-            kn.box({0, 19.5f, -3.6f}, {0.85f, 6.2f, 0.35f}, C(245, 245, 250));
-            kn.ellipsoid({0, 26, -2}, {0.8f, 1.6f, 1.8f}, C(200, 205, 215));
-            kn.box({0, 12.5f, -2}, {1.4f, 0.7f, 2.6f}, C(150, 120, 50));
-            kn.capsule({0, 8, -2}, {0, 12, -2}, 1.3f, kWoodM);
-            kn.transform(RotX(-tilt[frame]) * RotZ(18), {0, 10, -2});
-            Arm3(kn, {0.5f, 9.5f, -1}, Norm({0.5f, -0.7f, 0.5f}), 4.2f);
-            kn.transform(M3{}, {}, {6 - frame * 1.0f, lift[frame], reach[frame]});
-            return kn;
-        }
+// A right (side = 1) or left (side = -1) fist round a grip, seen from behind: the back of the
+// hand, four fingers curled over the front with creases between them, the thumb along the
+// inner side; outlined darker so it does not melt into one blob of skin.
+void Fist(const Pen& pen, float gx, float gy, int side = 1, float size = 1) {
+    // A hand keeps its own proportions whatever the weapon's.
+    Pen p{pen.cv};
+    float k = size * pen.s;
+    gx = pen.X(gx), gy = pen.Y(gy);
+    auto X = [&](float x) { return gx + side * x * k; };
+    auto Y = [&](float y) { return gy + y * k; };
+    p.ell(X(1.0f), Y(6.4f), 7.0f * k, 6.6f * k, kSkinDark);
+    p.ell(X(0.3f), Y(6.0f), 6.1f * k, 5.7f * k, kSkin);
+    p.ell(X(-1.6f), Y(7.0f), 3.0f * k, 2.6f * k, kSkinLit);
+    // The curled fingers: a row of rounded ends on top, each parted from the next.
+    for (int i = 0; i < 4; i++) {
+        float x = -4.2f + i * 2.9f;
+        p.ell(X(x), Y(1.6f), 1.75f * k, 2.3f * k, kSkinDark);
+        p.ell(X(x - 0.25f), Y(1.3f), 1.3f * k, 1.8f * k, kSkin);
+        p.ell(X(x - 0.5f), Y(0.6f), 0.6f * k, 0.6f * k, kSkinLit);
     }
-    m.transform(RotX(k), grip, {0, back[frame], back[frame] * 1.5f});
-    return m;
+    p.line(X(-5.6f), Y(3.6f), X(5.6f), Y(3.9f), 0.7f * k, kSkinDark);
+    // Thumb along the inner side, its tip forward.
+    p.line(X(-6.2f), Y(9.0f), X(-5.4f), Y(-1.5f), 4.0f * k, kSkinDark);
+    p.line(X(-6.4f), Y(8.6f), X(-5.7f), Y(-1.2f), 2.6f * k, kSkin);
+    p.ell(X(-5.9f), Y(-1.4f), 1.0f * k, 0.9f * k, kSkinLit);
+}
+
+// The flash at the muzzle: a star of flame round a white-hot core.
+void Flash(const Pen& p, float x, float y, float r, float turn) {
+    std::vector<float> star;
+    for (int i = 0; i < 16; i++) {
+        float a = (i * 22.5f + turn) * 3.14159f / 180, rr = i % 2 ? r * 0.45f : r * (i % 4 ? 0.8f : 1.0f);
+        star.push_back(x + std::sin(a) * rr), star.push_back(y - std::cos(a) * rr * 0.9f);
+    }
+    p.poly(star, C(255, 150, 30));
+    p.ell(x, y, r * 0.55f, r * 0.5f, C(255, 215, 70));
+    p.ell(x, y + r * 0.05f, r * 0.3f, r * 0.27f, C(255, 255, 225));
+}
+
+void Knife(Canvas& cv, int f) {
+    // Drawn back, stabbing forward (the blade foreshortens as it points away), then back.
+    const float fx[5] = {40, 44, 33, 36, 41}, fy[5] = {50, 54, 38, 44, 50}, ang[5] = {26, 38, 4, 12, 24},
+                len[5] = {22, 20, 14, 18, 22}, sz[5] = {1, 1.05f, 0.9f, 0.95f, 1};
+    Pen p{cv, 0, 0, 1, 1.1f, 0.85f};
+    float a = ang[f] * 3.14159f / 180, dx = -std::sin(a), dy = -std::cos(a), nx = -dy, ny = dx;
+    float bx = fx[f] + dx * 1.5f, by = fy[f] + dy * 1.5f, tx = bx + dx * len[f], ty = by + dy * len[f];
+    Forearm(p, fx[f] + 2, fy[f] + 9, fx[f] + 12, 13 * sz[f]);
+    // The blade: broad at the guard, a bright cutting edge, a dark spine, a clipped point.
+    p.poly({bx - nx * 3.0f, by - ny * 3.0f, bx + nx * 2.6f, by + ny * 2.6f, tx + nx * 1.4f - dx * 4, ty + ny * 1.4f - dy * 4,
+            tx + nx * 0.4f, ty + ny * 0.4f, tx - nx * 1.6f - dx * 5, ty - ny * 1.6f - dy * 5},
+           kSteel);
+    p.line(bx - nx * 2.2f, by - ny * 2.2f, tx - nx * 1.2f - dx * 5, ty - ny * 1.2f - dy * 5, 1.1f, kSteelLit);
+    p.line(bx + nx * 2.0f, by + ny * 2.0f, tx + nx * 1.0f - dx * 4, ty + ny * 1.0f - dy * 4, 1.0f, kSteelDark);
+    p.line(bx + nx * 0.2f, by + ny * 0.2f, tx + nx * 0.2f - dx * 6, ty + ny * 0.2f - dy * 6, 0.6f, C(150, 156, 170));
+    p.line(bx - dx * 0.5f - nx * 5.0f, by - dy * 0.5f - ny * 5.0f, bx - dx * 0.5f + nx * 5.0f, by - dy * 0.5f + ny * 5.0f,
+           2.4f, kBrass);
+    Fist(p, fx[f], fy[f] + 1, 1, sz[f]);
+    if (f == 2)  // the swish of the stab
+        for (int i = 0; i < 3; i++) p.line(tx + 4 + i * 2.5f, ty + 6 + i, tx + 7 + i * 2.5f, ty + 14 + i, 0.8f, C(230, 235, 245));
+}
+
+void Pistol(Canvas& cv, int f) {
+    const float lift[5] = {0, -2, -4, 1, 0}, grow[5] = {1, 1.02f, 1.05f, 1.08f, 1.02f}, slide[5] = {0, 0, 0, 3, 1};
+    Pen p{cv, 0, lift[f], grow[f], 1.2f, 0.76f};
+    Forearm(p, 33, 54, 37, 15);
+    // Slide and frame: narrow far away, wider near the eye.
+    float sb = slide[f];
+    p.poly({28.6f, 16 + sb, 35.4f, 16 + sb, 38.2f, 42, 25.8f, 42}, kSteelDark);
+    p.poly({30.0f, 16 + sb, 34.0f, 16 + sb, 35.4f, 42, 28.6f, 42}, kSteel);
+    p.line(31.3f, 17 + sb, 30.7f, 41, 0.9f, kSteelLit);
+    for (int k = 0; k < 3; k++) p.line(29.0f, 34 + k * 1.8f, 35.0f, 34 + k * 1.8f, 0.6f, kSteelDark);
+    p.poly({31.2f, 13 + sb, 32.8f, 13 + sb, 32.8f, 16.5f + sb, 31.2f, 16.5f + sb}, kSteelDark);  // front sight
+    p.poly({26.2f, 38, 30.3f, 38, 30.3f, 42.5f, 26.2f, 42.5f}, kSteelDark);                     // rear sight
+    p.poly({33.7f, 38, 37.8f, 38, 37.8f, 42.5f, 33.7f, 42.5f}, kSteelDark);
+    p.ell(32, 41.8f, 1.6f, 1.2f, kBore);
+    // Trigger guard with the index finger along it.
+    p.poly({24.8f, 42, 27.8f, 42, 27.0f, 48, 24.2f, 47}, kSteelDark);
+    p.line(24.6f, 48.5f, 26.8f, 41.5f, 2.6f, kSkin);
+    Fist(p, 33, 42.5f);
+    if (f == 3) p.poly({39, 30, 42, 28.5f, 43, 30.5f, 40, 32}, kBrass);  // the spent case flying out
+    if (f == 2) Flash(p, 32, 8.5f, 11.0f, 0);
+}
+
+void MachineGun(Canvas& cv, int f) {
+    const float lift[5] = {0, -1.5f, -3.5f, -1, 0}, grow[5] = {1, 1.02f, 1.05f, 1.07f, 1.02f};
+    Pen p{cv, f == 3 ? 0.6f : 0, lift[f], grow[f], 1.12f, 0.72f};
+    // Support arm from the lower left to the fore grip, the firing arm from below.
+    Forearm(p, 25, 36, 9, 11);
+    Forearm(p, 34, 58, 38, 15);
+    // Barrel with a cooling jacket, then the receiver and its sights.
+    p.line(32, 5, 32, 18, 3.8f, kSteelDark);
+    p.line(31.5f, 5.5f, 31.5f, 18, 1.4f, kSteel);
+    p.poly({30.4f, 3.5f, 33.6f, 3.5f, 33.6f, 6.5f, 30.4f, 6.5f}, kSteelDark);
+    p.poly({29.2f, 14, 34.8f, 14, 35.8f, 31, 28.2f, 31}, kSteelDark);
+    p.poly({30.0f, 14, 34.0f, 14, 34.8f, 31, 29.2f, 31}, kSteel);
+    for (int k = 0; k < 5; k++) p.ell(31.9f, 16.2f + k * 3.1f, 1.0f, 0.9f, kBore);
+    p.poly({26.8f, 30, 37.2f, 30, 40.0f, 50, 24.0f, 50}, kSteelDark);
+    p.poly({28.8f, 30, 35.2f, 30, 36.6f, 50, 27.4f, 50}, kSteel);
+    p.line(30.4f, 31, 29.4f, 49, 1.0f, kSteelLit);
+    p.ell(32, 42, 3.0f, 2.2f, kSteelDark);
+    p.ell(32, 42, 1.3f, 1.0f, kBore);
+    // Magazine standing out to the right, the cocking handle to the left.
+    p.poly({36.0f, 34, 41.5f, 33, 47.5f, 45, 43.5f, 47, 37.5f, 42}, kSteelDark);
+    p.poly({38.0f, 34.5f, 41.0f, 34, 46.5f, 44.8f, 44.0f, 46, 38.5f, 40}, kSteel);
+    for (int k = 0; k < 3; k++) p.line(40 + k * 1.9f, 37.5f + k * 3, 42.6f + k * 1.9f, 36.6f + k * 3, 0.6f, kSteelDark);
+    float pull = f == 2 ? 2.5f : f == 3 ? 1.2f : 0;
+    p.line(24.5f, 40 + pull, 20.5f, 40.5f + pull, 1.8f, kSteelDark);
+    p.ell(20.2f, 40.6f + pull, 1.5f, 1.5f, kSteel);
+    // Left hand under the jacket, fingers over its top; right hand on the grip.
+    p.ell(26.5f, 29.5f, 5.0f, 4.4f, kSkinDark);
+    p.ell(26.0f, 29.0f, 4.2f, 3.7f, kSkin);
+    for (int i = 0; i < 3; i++) {
+        p.ell(29.6f + i * 1.9f, 27.2f + i * 0.5f, 1.35f, 1.8f, kSkinDark);
+        p.ell(29.4f + i * 1.9f, 26.9f + i * 0.5f, 1.0f, 1.4f, kSkin);
+    }
+    Fist(p, 33, 50);
+    if (f == 3) p.poly({40, 26, 43, 24.5f, 44, 26.5f, 41, 28}, kBrass);
+    if (f == 2) Flash(p, 32, 2.0f, 9.0f, 0);
+    if (f == 3) Flash(p, 32, 2.5f, 6.5f, 11);
+}
+
+void ChainGun(Canvas& cv, int f) {
+    const float lift[5] = {0, -1, -2.5f, -1.5f, 0}, grow[5] = {1, 1.02f, 1.04f, 1.05f, 1.02f};
+    Pen p{cv, f == 2 ? -0.6f : f == 3 ? 0.6f : 0, lift[f], grow[f], 1.0f, 0.74f};
+    Forearm(p, 17, 58, 8, 14);
+    Forearm(p, 47, 58, 56, 14);
+    // Six barrels round the axis; the turn of the cluster moves the lit barrel across frames.
+    float turn = f * 20.0f;
+    for (int pass = 0; pass < 2; pass++)
+        for (int b = 0; b < 6; b++) {
+            float a = (b * 60 + turn) * 3.14159f / 180, sx = std::sin(a), front = std::cos(a);
+            if ((front < 0) != (pass == 0)) continue;
+            float x0 = 32 + sx * 6.5f, x1 = 32 + sx * 4.2f;
+            Col c = Mix(kSteelDark, kSteel, 0.5f + front * 0.5f);
+            p.line(x0, 38, x1, 8, 3.4f, kSteelDark);
+            p.line(x0 - 0.3f, 38, x1 - 0.3f, 8, 2.4f, c);
+            if (front > 0.7f) p.line(x0 - 0.7f, 37, x1 - 0.6f, 9, 0.8f, kSteelLit);
+            p.ell(x1, 8, 1.4f, 0.9f, kBore);
+        }
+    // Clamps round the barrels.
+    for (float y : {13.0f, 25.0f}) {
+        float half = y < 20 ? 6.2f : 7.6f;
+        p.poly({32 - half, y - 1.6f, 32 + half, y - 1.6f, 32 + half, y + 1.6f, 32 - half, y + 1.6f}, kSteelDark);
+        p.line(32 - half + 0.5f, y - 1.0f, 32 + half - 0.5f, y - 1.0f, 0.7f, kSteel);
+    }
+    // Housing and motor drum, with a handle each side.
+    p.poly({20, 37, 44, 37, 48, 60, 16, 60}, kSteelDark);
+    p.poly({22, 37, 42, 37, 44, 46, 20, 46}, kSteel);
+    p.ell(32, 48, 11.0f, 8.5f, kSteelDark);
+    p.ell(31.5f, 47.3f, 9.4f, 7.0f, kSteel);
+    p.ell(32, 47.8f, 6.0f, 4.4f, kSteelDark);
+    for (int i = 0; i < 8; i++) {
+        float a = (i * 45 + turn * 0.5f) * 3.14159f / 180;
+        p.ell(32 + std::cos(a) * 7.8f, 47.8f + std::sin(a) * 5.8f, 0.8f, 0.7f, kSteelLit);
+    }
+    p.line(23, 38, 41, 38, 0.8f, kSteelLit);
+    p.poly({14.5f, 46, 19.5f, 46, 19.5f, 58, 14.5f, 58}, kWood);
+    p.poly({44.5f, 46, 49.5f, 46, 49.5f, 58, 44.5f, 58}, kWood);
+    p.line(15.3f, 46.5f, 15.3f, 57.5f, 0.8f, kWoodLit), p.line(45.3f, 46.5f, 45.3f, 57.5f, 0.8f, kWoodLit);
+    Fist(p, 17, 46, -1, 0.9f);
+    Fist(p, 47, 46, 1, 0.9f);
+    if (f == 2) Flash(p, 30.5f, 6, 10.0f, 0);
+    if (f == 3) Flash(p, 33.5f, 6.5f, 8.5f, 11);
 }
 
 }  // namespace
@@ -92,9 +218,12 @@ void MakeWeapons(std::vector<Image>& s) {
     for (int w = 0; w < 4; w++)
         for (int f = 0; f < 5; f++) {
             Canvas cv = SpriteCanvas();
-            View v;
-            v.elevation = 24, v.scale = 1.6f, v.groundY = 76;
-            Render(cv, Gun3(w, f), v);
+            switch (w) {
+                case 0: Knife(cv, f); break;
+                case 1: Pistol(cv, f); break;
+                case 2: MachineGun(cv, f); break;
+                default: ChainGun(cv, f); break;
+            }
             Outline(cv);
             s[401 + w * 5 + f] = ToImage(cv, true);
         }

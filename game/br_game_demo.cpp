@@ -1,0 +1,170 @@
+// Demo recording and playback around the per-frame encoding of the input poll.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "br_draw.h"
+#include "br_game.h"
+#include "br_main.h"
+#include "br_play.h"
+#include "ks_ca.h"
+#include "ks_sd.h"
+#include "ks_us.h"
+#include "ks_vh.h"
+#include "ks_vl.h"
+
+uint8_t* demostore = nullptr;
+
+namespace {
+
+// The whole of `text` as a number from 0 up; -1 when it is empty or holds a non-digit, so
+// that a stray letter never stands for a level or a demo number.
+int TypedNumber(const char* text)
+{
+    if (!*text)
+        return -1;
+    int n = 0;
+    for (const char* c = text; *c; c++) {
+        if (*c < '0' || *c > '9')
+            return -1;
+        n = n * 10 + (*c - '0');
+    }
+    return n;
+}
+
+// A prompt in a window over the view, the screen faded in before it is drawn or after;
+// false when the line is cancelled.
+bool AskNumber(int width, const char* prompt, int maxChars, bool fadeFirst, int* number)
+{
+    if (fadeFirst)
+        VW_FadeIn();
+    OpenPlayWindow(width, 3);
+    textY += 6;
+    fontnumber = 0;
+    SETFONTCOLOR(0, 15);
+    US_PrintText(prompt);
+    VW_UpdateScreen();
+    if (!fadeFirst)
+        VW_FadeIn();
+    char typed[4] = {};
+    if (!US_EditLine(textX, textY, typed, nullptr, true, maxChars, 0))
+        return false;
+    *number = TypedNumber(typed);
+    return true;
+}
+
+// Expanded size of a graphics chunk, from the length word that opens it in the archive.
+int32_t GrChunkSize(int chunk)
+{
+    const int32_t pos = CA_ChunkOffset(chunk);
+    uint8_t b[4];
+    if (pos < 0 || !graphfile || std::fseek(graphfile, pos, SEEK_SET) != 0 ||
+        std::fread(b, 1, 4, graphfile) != 4)
+        return -1;
+    return static_cast<int32_t>(b[0] | b[1] << 8 | b[2] << 16 | uint32_t(b[3]) << 24);
+}
+
+}  // namespace
+
+void BeginDemoBuffer(int level)
+{
+    demostore = static_cast<uint8_t*>(std::malloc(DEMOBUFFERSIZE));
+    CHECKMALLOCRESULT(demostore);
+    std::memset(demostore, 0, DEMOBUFFERSIZE);
+    demostore[0] = static_cast<uint8_t>(static_cast<int8_t>(level));
+    democursor = demostore + DEMOHEADERSIZE;
+    demolimit = demostore + DEMOBUFFERSIZE;
+    recordingdemo = true;
+}
+
+void SaveRecordedDemo()
+{
+    recordingdemo = false;
+    if (!demostore)
+        return;
+    const int32_t length = static_cast<int32_t>(democursor - demostore);
+    demostore[1] = static_cast<uint8_t>(length & 0xFF);
+    demostore[2] = static_cast<uint8_t>((length >> 8) & 0xFF);
+    demostore[3] = 0;
+
+    CA_CacheGrChunk(GR_FONT0);
+    int number = -1;
+    if (AskNumber(24, " Demo number (0-9): ", 1, true, &number) && number >= 0 && number <= 9) {
+        char name[sizeof demoname];
+        std::strcpy(name, demoname);
+        if (char* digit = std::strchr(name, '?'))
+            *digit = static_cast<char>('0' + number);
+        if (!CA_WriteFile(name, demostore, length))
+            std::printf("Unable to write %s\n", name);
+    }
+    std::free(demostore);
+    demostore = nullptr;
+    democursor = demolimit = nullptr;
+}
+
+void RecordDemoRun()
+{
+    CA_CacheGrChunk(GR_FONT0);
+    int typed = -1;
+    if (!AskNumber(26, "  Demo which level(1-21): ", 2, false, &typed))
+        return;
+    const int level = typed - 1;
+    if (typed < 0 || level < 0 || level > 20)
+        return;
+
+    VW_FadeOut();
+    ResetProgress(3, 0);
+    progress.levelnum = static_cast<int16_t>(level);
+    BeginDemoBuffer(level);
+    DrawPlayFrame();
+    VW_FadeIn();
+    newgamerequested = false;
+    recordingdemo = true;
+    BuildLevel();
+    BeginLevelMusic();
+    fizzlenext = true;
+    RunPlayLoop();
+
+    playingdemo = false;
+    EndLevelMusic();
+    VW_FadeOut();
+    SD_StopDigitized();
+    SaveRecordedDemo();
+}
+
+void PlayDemoRun(int n)
+{
+    const int chunk = GR_DEMO0 + n;
+    if (chunk != GR_DEMO0)
+        ExitProgram("PlayDemoRun: there is no demo %i", n);
+    // The chunk is outside input: its length field must stay inside what the chunk holds.
+    const int32_t size = GrChunkSize(chunk);
+    CA_CacheGrChunk(chunk);
+    uint8_t* const start = grsegs[chunk];
+    if (!start || size < DEMOHEADERSIZE)
+        ExitProgram("PlayDemoRun: demo %i is missing from the graphics archive", n);
+    const int32_t length = start[1] | start[2] << 8;
+    if (length < DEMOHEADERSIZE || length > size)
+        ExitProgram("PlayDemoRun: demo %i claims %i bytes but holds %i", n, length, size);
+
+    ResetProgress(1, 0);
+    progress.levelnum = static_cast<int8_t>(start[0]);
+    progress.skill = 3;
+    democursor = start + DEMOHEADERSIZE;
+    demolimit = start + length;
+
+    VW_FadeOut();
+    SETFONTCOLOR(0, 15);
+    DrawPlayFrame();
+    newgamerequested = false;
+    playingdemo = true;
+    BuildLevel();
+    BeginLevelMusic();
+    RunPlayLoop();
+
+    UNCACHEGRCHUNK(chunk);
+    democursor = demolimit = nullptr;
+    playingdemo = false;
+    EndLevelMusic();
+    SD_StopDigitized();
+}
