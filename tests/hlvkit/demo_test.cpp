@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "dataset.h"
 #include "demo/route.h"
 
 namespace {
@@ -111,6 +112,44 @@ TEST(DemoRoute, TheBufferHoldsLevelLengthAndThreeBytesAFrame)
     const hlv::Bytes b = hlv::EncodeDemo(r);
     const hlv::Bytes expected = {1, 13, 0, 0, 2, 0xDD, 0, 8, 0, 0, 0, 0, 0};
     EXPECT_EQ(b, expected);
+}
+
+// The checker reads the chunk back from the files: a header that disagrees with the chunk,
+// partial frames or a level the data set lacks would make the attract loop misplay it.
+TEST(DemoRoute, TheCheckerFindsADemoTheGameWouldMisplay)
+{
+    const struct {
+        const char* what;
+        hlv::Bytes demo;
+        const char* fault;  // null: none
+    } cases[] = {
+        {"good", {0, 7, 0, 0, 1, 2, 3}, nullptr},
+        {"no frames", {0, 4, 0, 0}, nullptr},
+        {"short", {0, 4}, "2 bytes, shorter than its 4-byte header"},
+        {"length too long", {0, 9, 0, 0, 1, 2, 3}, "the header gives 9 bytes, the chunk holds 7"},
+        {"partial frame", {0, 6, 0, 0, 1, 2}, "2 bytes of frames, not whole frames"},
+        {"byte 3", {0, 7, 0, 5, 1, 2, 3}, "byte 3 is 5, not 0"},
+        {"missing level", {3, 4, 0, 0}, "it plays level 3, which the data set does not have"},
+        {"negative level", {0xFF, 4, 0, 0}, "it plays level -1"},
+    };
+    hlv::DataSet data;
+    data.levels[0] = hlv::Level{};
+    for (const auto& c : cases) {
+        data.demo = c.demo;
+        const std::vector<std::string> faults = hlv::CheckDemo(data);
+        if (!c.fault) {
+            EXPECT_TRUE(faults.empty()) << c.what << ": " << faults.front();
+            continue;
+        }
+        ASSERT_EQ(faults.size(), 1u) << c.what;
+        EXPECT_NE(faults[0].find(c.fault), std::string::npos) << c.what << ": " << faults[0];
+    }
+    hlv::DataSet longest;
+    longest.levels[0] = hlv::Level{};
+    longest.demo = hlv::EncodeDemo({0, std::vector<DemoFrame>(2728)});
+    const std::vector<std::string> faults = hlv::CheckDemo(longest);
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_NE(faults[0].find("longer than a recording"), std::string::npos) << faults[0];
 }
 
 }  // namespace

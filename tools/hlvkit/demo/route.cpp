@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "dataset.h"
 #include "halvard.h"
 
 namespace hlv {
@@ -235,6 +236,30 @@ Bytes EncodeDemo(const CompiledRoute& route)
     return b;
 }
 
+std::vector<std::string> CheckDemo(const DataSet& data)
+{
+    const Bytes& d = data.demo;
+    if (d.size() < size_t(kDemoHeaderBytes))
+        return {"chunk 132: " + std::to_string(d.size()) +
+                " bytes, shorter than its 4-byte header"};
+    std::vector<std::string> faults;
+    auto fault = [&](const std::string& what) { faults.push_back("chunk 132: " + what); };
+    const size_t length = Get16(&d[1]);
+    if (length != d.size())
+        fault("the header gives " + std::to_string(length) + " bytes, the chunk holds " +
+              std::to_string(d.size()));
+    else if ((length - kDemoHeaderBytes) % kDemoFrameBytes != 0)
+        fault(std::to_string(length - kDemoHeaderBytes) + " bytes of frames, not whole frames");
+    if (length > size_t(kDemoHeaderBytes + kDemoFrameBytes * kDemoMaxFrames))
+        fault("longer than a recording can be (" + std::to_string(kDemoMaxFrames) + " frames)");
+    if (d[3] != 0)
+        fault("byte 3 is " + std::to_string(d[3]) + ", not 0");
+    const int level = int8_t(d[0]);
+    if (level < 0 || level >= kMapSlots || !data.levels[size_t(level)])
+        fault("it plays level " + std::to_string(level) + ", which the data set does not have");
+    return faults;
+}
+
 namespace {
 
 void AddDemo(DataSet& data, const std::string& assetsDir)
@@ -259,6 +284,7 @@ void AddDemo(DataSet& data, const std::string& assetsDir)
 }
 
 const ContentStep kDemoStep("demo", 60, &AddDemo);
+const ContentCheck kDemoCheck("demo", &CheckDemo);
 
 }  // namespace
 

@@ -32,4 +32,9 @@ CompiledRoute CompileRoute(const std::string& text, const std::string& name,
 // The demo buffer: level byte, uint16 total length, 0, then three bytes per frame.
 Bytes EncodeDemo(const CompiledRoute& route);
 
+struct DataSet;
+// What is wrong with the data set's demo chunk, one message each: its header must give its own
+// length in whole frames, name a level the data set has, and fit a recording.
+std::vector<std::string> CheckDemo(const DataSet& data);
+
 }  // namespace hlv
