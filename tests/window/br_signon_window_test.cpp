@@ -115,8 +115,9 @@ TEST(SignonWindow, ProgramShowsTheSignonScreen)
             SleepMs(100);
     }
 
-    RunProcess({"/usr/bin/env", displayEnv, "xdotool", "key", "--window", window, "space"});
-    EXPECT_TRUE(Reap(game, 5000)) << "the program did not end on a key";
+    // A key now starts a game; Alt+F4 is the way out that needs no menu.
+    RunProcess({"/usr/bin/env", displayEnv, "xdotool", "key", "--window", window, "alt+F4"});
+    EXPECT_TRUE(Reap(game, 5000)) << "the program did not end on Alt+F4";
 
     if (!matched) {
         const std::string keep = std::string(BRAKMOR_TEST_TMP) + "/signon-window-";
