@@ -1,7 +1,7 @@
 #include "br_agent.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "br_game.h"

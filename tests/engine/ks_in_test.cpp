@@ -9,18 +9,10 @@
 #include "br_main.h"
 #include "ks_in.h"
 #include "pl_clock.h"
+#include "support/events.h"
 #include "support/process.h"
 
 namespace {
-
-SDL_Event KeyEvent(ScanCode sym, bool down)
-{
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = static_cast<SDLKey>(sym);
-    return e;
-}
 
 SDL_Event MouseEvent(int button, bool down)
 {

@@ -227,7 +227,7 @@ TEST(PageFile, MalformedFilesAreRefused)
              hlv::Set16(b, lengthAt(2), 5000);
          },
          "vswap.hlv: page 2 (offset 4136, length 5000) runs past the end of the file"},
-        {"truncated data", [](Bytes& b) { b.resize(b.size() - 30); }, "Illegal page offset"},
+        {"truncated data", [](Bytes& b) { b.resize(b.size() > 30 ? b.size() - 30 : 0); }, "Illegal page offset"},
     };
     for (const Hostile& h : cases) {
         ProcessResult r = RunReader([&] {

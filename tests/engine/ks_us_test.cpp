@@ -17,6 +17,7 @@
 #include "ks_vh.h"
 #include "ks_vl.h"
 #include "pl_clock.h"
+#include "support/events.h"
 #include "support/process.h"
 
 namespace {
@@ -406,15 +407,6 @@ void PushDue(uint32_t now)
             ++it;
         }
     }
-}
-
-SDL_Event KeyEvent(ScanCode sym, bool down)
-{
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = static_cast<SDLKey>(sym);
-    return e;
 }
 
 // A key script: each key is pressed and released 20 ms later, keys 60 ms apart.

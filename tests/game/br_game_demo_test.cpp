@@ -30,6 +30,7 @@
 #include "ks_us.h"
 #include "ks_vl.h"
 #include "pl_clock.h"
+#include "support/events.h"
 #include "support/process.h"
 
 namespace fs = std::filesystem;
@@ -57,11 +58,7 @@ void PushDue(uint32_t now)
 
 void Key(uint32_t at, int sym, bool down)
 {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = static_cast<SDLKey>(sym);
-    schedule.push_back({at, e});
+    schedule.push_back({at, KeyEvent(sym, down)});
 }
 
 int KeysDownLeft()

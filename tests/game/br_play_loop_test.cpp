@@ -19,15 +19,13 @@
 #include "pl_clock.h"
 #include "player_fixture.h"
 #include "writers.h"
+#include "support/events.h"
 
 namespace {
 
 void Key(ScanCode key, bool down)
 {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = static_cast<SDLKey>(key);
+    SDL_Event e = KeyEvent(key, down);
     SDL_PushEvent(&e);
 }
 

@@ -326,7 +326,7 @@ TEST_F(EnemyMovement, SpectreHurtsByTouchAndStepsBack)
     EXPECT_EQ(progress.hitpoints, before - 6);
 }
 
-TEST_F(EnemyMovement, CorruptHeadingsAreFatal)
+TEST_F(EnemyMovement, CorruptHeadingsAndPatrolTilesAreFatal)
 {
     Load(OpenRoom());
     SpawnStand(en_guard, 12, 12, 0);
@@ -343,6 +343,15 @@ TEST_F(EnemyMovement, CorruptHeadingsAreFatal)
     });
     EXPECT_EQ(move.exitStatus, 1);
     EXPECT_EQ(move.output, "MoveObj: bad dir!\n");
+    ProcessResult path = RunInChild([g] {
+        g->curstate = &s_grdwalk1;
+        g->heading = east;
+        g->tilex = 70;  // off the map, as only a corrupted record could be
+        g->movedist = 0;
+        T_Path(g);
+    });
+    EXPECT_EQ(path.exitStatus, 1);
+    EXPECT_EQ(path.output, "T_Path hit a wall at 70,12, dir 0\n");
 }
 
 // ---------------------------------------------------------------------------------------

@@ -14,10 +14,16 @@
 #include <fstream>
 #include <sstream>
 
+#ifndef BRAKMOR_TIMEOUT_SCALE
+#define BRAKMOR_TIMEOUT_SCALE 1
+#endif
+
 namespace {
 
 ProcessResult CollectChild(pid_t pid, int readFd, int timeoutMs)
 {
+    // A sanitized build runs the same work several times slower.
+    timeoutMs *= BRAKMOR_TIMEOUT_SCALE;
     ProcessResult result;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     char buf[4096];
@@ -71,6 +77,24 @@ ProcessResult RunInChild(const std::function<void()>& body, int timeoutMs)
     return CollectChild(pid, pipefd[0], timeoutMs);
 }
 
+void ExecChild(const std::vector<std::string>& argv, const std::string& workdir,
+               const std::vector<std::string>& env, bool searchPath)
+{
+    if (!workdir.empty() && chdir(workdir.c_str()) != 0)
+        _exit(126);
+    for (const std::string& e : env)
+        putenv(strdup(e.c_str()));
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    if (searchPath)
+        execvp(args[0], args.data());
+    else
+        execv(args[0], args.data());
+    _exit(127);
+}
+
 ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& workdir,
                          const std::vector<std::string>& env, int timeoutMs)
 {
@@ -87,16 +111,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string
         int devnull = open("/dev/null", O_RDONLY);
         if (devnull >= 0)
             dup2(devnull, 0);
-        if (!workdir.empty() && chdir(workdir.c_str()) != 0)
-            _exit(126);
-        for (const std::string& e : env)
-            putenv(strdup(e.c_str()));
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
+        ExecChild(argv, workdir, env, false);
     }
     close(pipefd[1]);
     return CollectChild(pid, pipefd[0], timeoutMs);

@@ -11,9 +11,14 @@ struct ProcessResult {
 };
 
 // Runs `argv` in `workdir` (empty: the current folder) with extra environment entries
-// ("NAME=value"); gives up after `timeoutMs`.
+// ("NAME=value"); gives up after `timeoutMs` (five times that in a sanitized build).
 ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& workdir = "",
                          const std::vector<std::string>& env = {}, int timeoutMs = 30000);
+
+// For a forked child: goes to `workdir`, adds the environment entries and runs `argv`
+// (looked up in PATH when `searchPath`); ends the child with 126 or 127 if that fails.
+[[noreturn]] void ExecChild(const std::vector<std::string>& argv, const std::string& workdir,
+                            const std::vector<std::string>& env, bool searchPath);
 
 // Runs `body` in a forked child (stdout and stderr captured), for code that ends the process,
 // such as ExitProgram. A body that returns exits with status 0.

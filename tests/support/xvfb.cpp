@@ -51,16 +51,7 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::string& workdir,
         for (int fd = 3; fd < 256; fd++)
             if (fd != keepFd)
                 close(fd);
-        if (!workdir.empty() && chdir(workdir.c_str()) != 0)
-            _exit(126);
-        for (const std::string& e : env)
-            putenv(strdup(e.c_str()));
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
+        ExecChild(argv, workdir, env, true);
     }
     return pid;
 }

@@ -396,9 +396,21 @@ Canvas Clip(bool box) {
         m.box({0, 12.3f, 0}, {11.2f, 0.6f, 7.2f}, C(70, 80, 45));
         m.box({0, 7, 7.1f}, {5, 2.2f, 0.2f}, C(220, 200, 90));
     } else {
-        m.box({-3, 2, 0}, {2, 2, 7}, C(70, 70, 78), RotY(20));
-        m.box({4, 5, 0}, {1.6f, 5, 3}, C(80, 80, 88), RotZ(-15));
-        for (int i = 0; i < 3; i++) m.capsule({-3.5f + i * 1.5f, 4.2f, -2}, {-3.5f + i * 1.5f, 4.2f, 2}, 0.7f, C(210, 170, 60));
+        // A magazine lying on its side, the top rounds showing at its mouth: flat shapes read
+        // better at this size than a small model.
+        const Col steel = C(78, 82, 94), lit = C(140, 146, 160), dark = C(40, 42, 50), brass = C(225, 180, 60);
+        Poly(cv, {21.5f, 50.5f, 41, 48.5f, 43, 56.5f, 23.5f, 58.5f}, dark);
+        Poly(cv, {22.5f, 51, 40.5f, 49.2f, 41.8f, 54.5f, 23.5f, 56.5f}, steel);
+        Line(cv, 23, 51.6f, 40.4f, 49.8f, 1.0f, lit);
+        for (int i = 0; i < 3; i++) Line(cv, 27 + i * 4.5f, 52.2f - i * 0.45f, 27.6f + i * 4.5f, 56 - i * 0.45f, 0.7f, dark);
+        Poly(cv, {40.5f, 48, 43.5f, 47.8f, 45, 56.2f, 42, 56.8f}, dark);  // floor plate
+        for (int i = 0; i < 2; i++) {
+            float y = 51.5f + i * 2.6f;
+            Line(cv, 16.5f, y + 0.3f, 22.5f, y, 2.2f, brass);
+            Disc(cv, 16.2f, y + 0.3f, 1.1f, C(190, 110, 50));
+            Line(cv, 17.5f, y - 0.5f, 22, y - 0.7f, 0.6f, C(255, 230, 140));
+        }
+        return cv;
     }
     View v;
     v.elevation = 25, v.groundY = 62.5f, v.scale = box ? 1.1f : 1.8f;

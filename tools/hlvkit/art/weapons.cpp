@@ -13,7 +13,8 @@ namespace hlv::art {
 namespace {
 
 const Col kSkin = C(228, 170, 126), kSkinLit = C(248, 204, 164), kSkinDark = C(176, 112, 76);
-const Col kSleeve = C(46, 62, 150), kSleeveDark = C(28, 36, 96), kCuff = C(90, 110, 200);
+// The palette has no muted navy: the sleeve keeps to its pure blue ramp so it does not split into teal and purple.
+const Col kSleeve = C(8, 8, 176), kSleeveDark = C(0, 0, 110), kCuff = C(40, 44, 236);
 const Col kSteel = C(118, 124, 138), kSteelLit = C(186, 192, 206), kSteelDark = C(58, 62, 72), kBore = C(18, 18, 22);
 const Col kWood = C(130, 80, 38), kWoodLit = C(170, 112, 58), kBrass = C(200, 160, 60);
 
@@ -57,9 +58,15 @@ void Fist(const Pen& pen, float gx, float gy, int side = 1, float size = 1) {
     gx = pen.X(gx), gy = pen.Y(gy);
     auto X = [&](float x) { return gx + side * x * k; };
     auto Y = [&](float y) { return gy + y * k; };
-    p.ell(X(1.0f), Y(6.4f), 7.0f * k, 6.6f * k, kSkinDark);
-    p.ell(X(0.3f), Y(6.0f), 6.1f * k, 5.7f * k, kSkin);
-    p.ell(X(-1.6f), Y(7.0f), 3.0f * k, 2.6f * k, kSkinLit);
+    auto shape = [&](float grow, float dx, Col c) {
+        p.poly({X(-6.2f - grow + dx), Y(1.0f - grow), X(6.2f + grow + dx), Y(0.6f - grow), X(7.0f + grow + dx), Y(7.5f),
+                X(5.0f + grow + dx), Y(11.8f + grow), X(-4.2f - grow + dx), Y(12.0f + grow), X(-6.8f - grow + dx), Y(7.0f)},
+               c);
+    };
+    shape(0.9f, 0.3f, kSkinDark);
+    shape(0, -0.3f, kSkin);
+    p.poly({X(3.2f), Y(1.5f), X(6.6f), Y(1.2f), X(7.0f), Y(7.5f), X(4.6f), Y(11.6f), X(2.6f), Y(11.6f)}, kSkinDark * 1.12f);
+    p.ell(X(-2.4f), Y(5.0f), 2.8f * k, 1.8f * k, kSkinLit);
     // The curled fingers: a row of rounded ends on top, each parted from the next.
     for (int i = 0; i < 4; i++) {
         float x = -4.2f + i * 2.9f;
@@ -114,14 +121,17 @@ void Pistol(Canvas& cv, int f) {
     Forearm(p, 33, 54, 37, 15);
     // Slide and frame: narrow far away, wider near the eye.
     float sb = slide[f];
-    p.poly({28.6f, 16 + sb, 35.4f, 16 + sb, 38.2f, 42, 25.8f, 42}, kSteelDark);
-    p.poly({30.0f, 16 + sb, 34.0f, 16 + sb, 35.4f, 42, 28.6f, 42}, kSteel);
+    p.poly({28.2f, 16 + sb, 35.8f, 16 + sb, 37.6f, 42, 26.4f, 42}, kSteelDark);
+    p.poly({29.6f, 16 + sb, 34.4f, 16 + sb, 35.2f, 42, 28.8f, 42}, kSteel);
     p.line(31.3f, 17 + sb, 30.7f, 41, 0.9f, kSteelLit);
     for (int k = 0; k < 3; k++) p.line(29.0f, 34 + k * 1.8f, 35.0f, 34 + k * 1.8f, 0.6f, kSteelDark);
     p.poly({31.2f, 13 + sb, 32.8f, 13 + sb, 32.8f, 16.5f + sb, 31.2f, 16.5f + sb}, kSteelDark);  // front sight
     p.poly({26.2f, 38, 30.3f, 38, 30.3f, 42.5f, 26.2f, 42.5f}, kSteelDark);                     // rear sight
     p.poly({33.7f, 38, 37.8f, 38, 37.8f, 42.5f, 33.7f, 42.5f}, kSteelDark);
     p.ell(32, 41.8f, 1.6f, 1.2f, kBore);
+    // Hammer and the grip's tang over the web of the hand.
+    p.poly({30.4f, 40.5f, 33.6f, 40.5f, 33.2f, 44.5f, 30.8f, 44.5f}, kSteelDark);
+    p.line(31.4f, 41.2f, 31.4f, 43.8f, 0.7f, kSteel);
     // Trigger guard with the index finger along it.
     p.poly({24.8f, 42, 27.8f, 42, 27.0f, 48, 24.2f, 47}, kSteelDark);
     p.line(24.6f, 48.5f, 26.8f, 41.5f, 2.6f, kSkin);
