@@ -114,15 +114,15 @@ Model BuildHuman(const Look& lk, const Pose& p) {
     // Head.
     V3 head{0, H(51.5f), 0.4f};
     Model hd;
-    hd.ellipsoid(head, {4.3f, 4.8f, 4.5f}, lk.skin);
+    hd.ellipsoid(head, {4.3f, 4.8f, 4.5f}, lk.skin * 1.12f);  // lifted so the lit face stays a skin tone, not tunic brown
     hd.ellipsoid(head + V3{-1.6f, 0.3f, 4.0f}, {0.8f, 0.65f, 0.5f}, C(30, 25, 25));
     hd.ellipsoid(head + V3{1.6f, 0.3f, 4.0f}, {0.8f, 0.65f, 0.5f}, C(30, 25, 25));
     hd.ellipsoid(head + V3{0, -1.0f, 4.4f}, {0.8f, 1.2f, 0.8f}, lk.skin * 0.9f);
     hd.ellipsoid(head + V3{0, -2.7f, 3.9f}, {1.6f, 0.45f, 0.4f}, C(120, 60, 55));
     switch (lk.gear) {
-        case gHelmet:
-            hd.ellipsoid(head + V3{0, 1.9f, -0.2f}, {5.2f, 3.7f, 5.4f}, lk.head);
-            hd.ellipsoid(head + V3{0, 0.6f, -0.2f}, {5.9f, 0.9f, 6.1f}, lk.head * 0.85f);
+        case gHelmet:  // high enough on the head that the eyes show under the brim
+            hd.ellipsoid(head + V3{0, 2.7f, -0.5f}, {5.0f, 3.3f, 5.1f}, lk.head);
+            hd.ellipsoid(head + V3{0, 1.7f, -0.4f}, {5.7f, 0.75f, 5.8f}, lk.head * 0.85f);
             break;
         case gCap:
             hd.cylinder(head + V3{0, 3.6f, -0.3f}, 4.9f, 1.4f, lk.head);
