@@ -88,7 +88,8 @@ TEST(SignonWindow, ProgramShowsTheSignonScreen)
     const bool joystick = SDL_NumJoysticks() > 0;
     SDL_Quit();
 
-    pid_t game = Spawn({BRAKMOR_BIN, "--windowed", "--nowait"}, dir.path(),
+    // Without --nowait the sign-on stays 1.68 s before the rating screen fades it out.
+    pid_t game = Spawn({BRAKMOR_BIN, "--windowed"}, dir.path(),
                        {displayEnv, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"}, -1,
                        dir.file("output.txt"));
     ASSERT_GT(game, 0);
