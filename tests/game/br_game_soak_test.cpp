@@ -118,8 +118,12 @@ void EveryFrame()
     pilot.Step();
     if (frame % kHop == 0)
         Hop();
-    if (frame >= current.frames || !fault.empty())
-        exitreason = EXIT_ABORT;
+    if (frame >= current.frames || !fault.empty()) {
+        // Ended as the menu's end-game does; an abort would only replay the level.
+        progress.livesleft = 0;
+        killeractor = nullptr;
+        exitreason = EXIT_DIED;
+    }
 }
 
 class Soak : public ::testing::TestWithParam<Session> {
