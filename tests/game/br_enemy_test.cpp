@@ -398,6 +398,43 @@ TEST_F(EnemyBehaviour, RocketFliesThroughEnemiesAndExplodesOnTheWall)
     EXPECT_EQ(Find(rocketobj), nullptr);
 }
 
+TEST_F(EnemyBehaviour, MissilesHurtThePlayerTheyReachAndEnergyBallsVanishOnWalls)
+{
+    // A rocket straight at the player: one hit of 30 + a random byte / 8, and it is gone.
+    Load(OpenRoom(14, 10));
+    SpawnRocketBoss(6, 10);
+    objstruct* boss = freshactor;
+    A_LaunchMissile(boss);
+    boss->curstate = &s_rockbcorpse;
+    const int damage = PeekRandom(0) / 8 + 30;
+    for (int i = 0; i < 100 && Find(rocketobj); i++)
+        Frame();
+    EXPECT_EQ(Find(rocketobj), nullptr);
+    EXPECT_EQ(progress.hitpoints, 100 - damage);
+
+    // An energy ball that misses ends on the wall without a blast.
+    Load(OpenRoom(14, 10));
+    SpawnFinalBoss(6, 10);
+    boss = freshactor;
+    A_LaunchMissile(boss);
+    boss->curstate = &s_finbcorpse;
+    boss->ticsleft = 1000;
+    objstruct* ball = Find(sparkobj);
+    ASSERT_NE(ball, nullptr);
+    EXPECT_EQ(enemysounds.back().sound, 69);
+    PutPlayer(14, 14);
+    int32_t lastx = ball->posx;
+    for (int i = 0; i < 100 && Find(sparkobj); i++) {
+        lastx = ball->posx;
+        Frame();
+    }
+    EXPECT_EQ(Find(sparkobj), nullptr);
+    EXPECT_GT(lastx, Centre(15)) << "it flew up to the east wall";
+    EXPECT_EQ(progress.hitpoints, 100);
+    for (const EnemySoundCall& c : enemysounds)
+        EXPECT_NE(c.sound, 1) << "no blast";
+}
+
 TEST_F(EnemyBehaviour, VolleyBossFiresTwoRocketsBesideThePlayerEachWithAShot)
 {
     Load(OpenRoom(12, 10));

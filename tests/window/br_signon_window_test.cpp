@@ -88,7 +88,8 @@ TEST(SignonWindow, ProgramShowsTheSignonScreen)
     const bool joystick = SDL_NumJoysticks() > 0;
     SDL_Quit();
 
-    pid_t game = Spawn({BRAKMOR_BIN, "--windowed", "--nowait"}, dir.path(),
+    // Without --nowait the sign-on stays 1.68 s before the rating screen fades it out.
+    pid_t game = Spawn({BRAKMOR_BIN, "--windowed"}, dir.path(),
                        {displayEnv, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"}, -1,
                        dir.file("output.txt"));
     ASSERT_GT(game, 0);
@@ -115,8 +116,9 @@ TEST(SignonWindow, ProgramShowsTheSignonScreen)
             SleepMs(100);
     }
 
-    RunProcess({"/usr/bin/env", displayEnv, "xdotool", "key", "--window", window, "space"});
-    EXPECT_TRUE(Reap(game, 5000)) << "the program did not end on a key";
+    // A key now starts a game; Alt+F4 is the way out that needs no menu.
+    RunProcess({"/usr/bin/env", displayEnv, "xdotool", "key", "--window", window, "alt+F4"});
+    EXPECT_TRUE(Reap(game, 5000)) << "the program did not end on Alt+F4";
 
     if (!matched) {
         const std::string keep = std::string(BRAKMOR_TEST_TMP) + "/signon-window-";
