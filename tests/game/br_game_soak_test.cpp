@@ -17,6 +17,7 @@
 #include "br_world.h"
 #include "engine/archive_fixture.h"
 #include "ks_in.h"
+#include "ks_sd.h"
 #include "pl_clock.h"
 
 namespace fs = std::filesystem;
@@ -118,8 +119,12 @@ void EveryFrame()
     pilot.Step();
     if (frame % kHop == 0)
         Hop();
-    if (frame >= current.frames || !fault.empty())
-        exitreason = EXIT_ABORT;
+    if (frame >= current.frames || !fault.empty()) {
+        // Ended as the menu's end-game does; an abort would only replay the level.
+        progress.livesleft = 0;
+        killeractor = nullptr;
+        exitreason = EXIT_DIED;
+    }
 }
 
 class Soak : public ::testing::TestWithParam<Session> {
@@ -141,6 +146,9 @@ protected:
         fullscreen = false;
         CheckForEpisodes();
         StartupAll();
+        // A death waits for the FM death cry, which the mixer plays in real time however fast
+        // the virtual clock runs; without FM effects the sequence costs game time only.
+        SD_SetSoundMode(FX_OFF);
     }
 
     void TearDown() override
