@@ -38,8 +38,22 @@ hlv::Bytes PageFile()
     std::vector<hlv::Bytes> pages;
     for (int p = 0; p < firstSprite; p++)
         pages.push_back(hlv::EncodeWall(hlv::Image(64, 64, static_cast<uint8_t>(40 + p))));
-    for (int s = 0; s < 421; s++)
-        pages.push_back({});
+    // The weapon in hand is drawn every frame: the weapons' sprites (from the knife on) are
+    // small bars, the other sprites empty.
+    for (int s = 0; s < 421; s++) {
+        if (s < SPR_KNIFEREADY) {
+            pages.push_back({});
+            continue;
+        }
+        hlv::Image gun(64, 64);
+        gun.opaque.assign(64 * 64, 0);
+        for (int y = 40; y < 64; y++)
+            for (int x = 28; x < 36; x++) {
+                gun.opaque[y * 64 + x] = 1;
+                gun.at(x, y) = 8;
+            }
+        pages.push_back(hlv::EncodeSprite(gun));
+    }
     pages.push_back(hlv::SplitSounds({}).directory);
     return hlv::BuildPageFile(pages, firstSprite, firstSprite + 421);
 }
