@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -292,6 +294,10 @@ struct DemoEnd {
     bool operator==(const DemoEnd&) const = default;
 };
 
+// The end of the checked-in route; a change to the route, the level or the game's rules shows
+// here first (docs/demo.md tells how to re-tune it).
+constexpr DemoEnd kHalvardDemoEnd{990, 0x1f44c2, 0x2b2308, 270, 42, 700, 6, 10, EXIT_LEVELDONE};
+
 std::ostream& operator<<(std::ostream& o, const DemoEnd& e)
 {
     return o << "{" << e.frames << ", 0x" << std::hex << e.posx << ", 0x" << e.posy
@@ -399,10 +405,7 @@ TEST_F(DemoGame, TheHalvardDemoWalksOpensDoorsFightsAndSurvivesTheSameWayEveryRu
     const DemoEnd second = PlayHalvardDemo();
     EXPECT_EQ(second, first) << "a demo replays exactly";
 
-    // The end of the checked-in route; a change to the route, the level or the game's rules
-    // shows here first.
-    const DemoEnd expected{990, 0x1f44c2, 0x2b2308, 270, 42, 700, 6, 10, EXIT_LEVELDONE};
-    EXPECT_EQ(first, expected);
+    EXPECT_EQ(first, kHalvardDemoEnd);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -454,6 +457,10 @@ TEST(DemoWindow, TheHalvardDemoPlaysInAWindowAtItsOwnPaceToTheSameEnd)
         [&] {
             if (chdir(dir.path().c_str()) != 0)
                 _exit(3);
+            // A fresh start even after other tests in this process: real time, no SDL yet.
+            SDL_Quit();
+            PL_UseRealClock();
+            PL_SetClockHook(nullptr);
             setenv("DISPLAY", x.display().c_str(), 1);
             setenv("SDL_VIDEODRIVER", "x11", 1);
             optNoWait = true;
@@ -465,9 +472,10 @@ TEST(DemoWindow, TheHalvardDemoPlaysInAWindowAtItsOwnPaceToTheSameEnd)
             static int frames;
             checkplaykeys = [] { frames++; };
             PlayDemoRun(0);
-            std::printf("end %d %d %d %d %d %d %d\n", frames, playeractor->posx,
-                        playeractor->posy, playeractor->facing, progress.hitpoints,
-                        progress.killsmade, exitreason);
+            const DemoEnd end{frames,           playeractor->posx, playeractor->posy,
+                              playeractor->facing, progress.hitpoints, progress.points,
+                              progress.killsmade, progress.rounds, exitreason};
+            std::cout << "end " << end << std::endl;
             std::fflush(stdout);
             _exit(0);
         },
@@ -475,10 +483,9 @@ TEST(DemoWindow, TheHalvardDemoPlaysInAWindowAtItsOwnPaceToTheSameEnd)
     EXPECT_TRUE(Reap(camera, 60000)) << "the camera did not finish";
 
     EXPECT_EQ(r.exitStatus, 0) << r.output;
-    EXPECT_NE(r.output.find("end 990 " + std::to_string(0x1f44c2) + " " +
-                            std::to_string(0x2b2308) + " 270 42 6 1\n"),
-              std::string::npos)
-        << r.output;
+    std::ostringstream expected;
+    expected << "end " << kHalvardDemoEnd << "\n";
+    EXPECT_NE(r.output.find(expected.str()), std::string::npos) << r.output;
     std::vector<std::vector<uint8_t>> seen;
     for (const std::string& p : pictures) {
         Image shot;
