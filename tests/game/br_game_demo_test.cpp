@@ -357,7 +357,6 @@ void WatchFrame()
             if (a->objflags & FL_ATTACKMODE || a->health <= 0)
                 std::fprintf(w.trace, " %d@%d,%d:%d", a->kind, a->tilex, a->tiley, a->health);
         std::fprintf(w.trace, "\n");
-
     }
 }
 
