@@ -154,10 +154,7 @@ protected:
     std::vector<Shot> Run(bool nowait, bool debugmode, const std::string& stop, int count,
                           void (*input)(uint32_t start) = nullptr)
     {
-        for (const auto& f : fs::directory_iterator(BRAKMOR_DATA_DIR))
-            if (f.is_regular_file())
-                fs::copy_file(f.path(), fs::path(dir.path()) / f.path().filename(),
-                              fs::copy_options::overwrite_existing);
+        CopyDataSet(dir.path());
         const std::string path = dir.path();
         ProcessResult r = RunInChild(
             [&] {

@@ -105,9 +105,7 @@ protected:
         numberKeys.clear();
         numberQueued = false;
         ASSERT_TRUE(getcwd(cwd, sizeof cwd));
-        for (const auto& f : fs::directory_iterator(BRAKMOR_DATA_DIR))
-            if (f.is_regular_file())
-                fs::copy_file(f.path(), fs::path(dir.path()) / f.path().filename());
+        CopyDataSet(dir.path());
         ASSERT_EQ(chdir(dir.path().c_str()), 0);
         PL_UseVirtualClock(1000);
         PL_SetClockHook(PushDue);
@@ -433,9 +431,7 @@ TEST(DemoWindow, TheHalvardDemoPlaysInAWindowAtItsOwnPaceToTheSameEnd)
     XServer x("800x600x24");
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start a display that takes connections";
     TempDir dir("demo-window");
-    for (const auto& f : fs::directory_iterator(BRAKMOR_DATA_DIR))
-        if (f.is_regular_file())
-            fs::copy_file(f.path(), fs::path(dir.path()) / f.path().filename());
+    CopyDataSet(dir.path());
 
     // Pictures at 10, 30 and 50 seconds, while the child plays.
     const std::string shots = std::string(BRAKMOR_TEST_TMP) + "/demo-window";

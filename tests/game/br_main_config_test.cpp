@@ -98,14 +98,6 @@ void WriteBytes(const std::string& path, const Bytes& b)
                                                 static_cast<std::streamsize>(b.size()));
 }
 
-void CopyDataSet(const std::string& dir)
-{
-    for (const auto& f : fs::directory_iterator(BRAKMOR_DATA_DIR))
-        if (f.is_regular_file())
-            fs::copy_file(f.path(), fs::path(dir) / f.path().filename(),
-                          fs::copy_options::overwrite_existing);
-}
-
 // Start-up in a copy of the data set, with whatever configuration file the test put there.
 class Config : public ::testing::Test {
 protected:

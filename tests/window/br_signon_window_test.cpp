@@ -80,9 +80,7 @@ TEST(SignonWindow, ProgramShowsTheSignonScreen)
     TempDir dir("signon-window");
     ASSERT_TRUE(fs::exists(fs::path(BRAKMOR_DATA_DIR) / "vswap.hlv"))
         << "the build has not made the data set in " << BRAKMOR_DATA_DIR;
-    for (const fs::directory_entry& e : fs::directory_iterator(BRAKMOR_DATA_DIR))
-        if (e.is_regular_file())
-            fs::copy_file(e.path(), fs::path(dir.path()) / e.path().filename());
+    CopyDataSet(dir.path());
 
     SDL_Init(SDL_INIT_JOYSTICK);
     const bool joystick = SDL_NumJoysticks() > 0;
