@@ -133,9 +133,9 @@ TEST_F(Config, ASavedFileLoadsIntoEverySettingAndIsWrittenBackByteForByte)
     LoadSettings();
 
     EXPECT_STREQ(scoretable[0].playername, "Player 0");
-    EXPECT_EQ(+scoretable[0].score, 90000);
-    EXPECT_EQ(+scoretable[6].completed, 8);
-    EXPECT_EQ(+scoretable[5].episode, 1);
+    EXPECT_EQ(int{scoretable[0].score}, 90000);
+    EXPECT_EQ(int{scoretable[6].completed}, 8);
+    EXPECT_EQ(int{scoretable[5].episode}, 1);
     EXPECT_EQ(std::string(scoretable[3].playername), std::string(57, 'Q'));
     EXPECT_EQ(keyfordir[1], sc_D);
     EXPECT_EQ(keyforbutton[0], sc_F1);
@@ -172,8 +172,8 @@ TEST_F(Config, WithoutAFileTheDefaultsFollowTheSoundDevicesPresent)
     EXPECT_EQ(usemouse, MousePresent);
     for (int i = 0; i < MaxScores; i++) {
         EXPECT_STREQ(scoretable[i].playername, defaultscoretable[i].playername);
-        EXPECT_EQ(+scoretable[i].score, 10000);
-        EXPECT_EQ(+scoretable[i].completed, 1);
+        EXPECT_EQ(int{scoretable[i].score}, 10000);
+        EXPECT_EQ(int{scoretable[i].completed}, 1);
     }
     EXPECT_STREQ(scoretable[0].playername, "Tarn Works-'92");
     EXPECT_STREQ(scoretable[6].playername, "Rolf Quayle");
