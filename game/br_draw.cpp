@@ -173,6 +173,16 @@ void DrawWallSlice()
     }
 }
 
+// A wall page must hold a whole 64 x 64 texture: the slices read any of its texels. A short
+// page in a damaged page file would otherwise be read past its end.
+const uint8_t* WallPageTexels(int page)
+{
+    const int size = PM_GetPageSize(page);
+    if (size < 64 * 64)
+        ExitProgram("vswap.%s: wall page %i holds %i bytes, not 4096", extension, page, size);
+    return static_cast<const uint8_t*>(PM_GetPage(page));
+}
+
 // Common end of every hit: continue the pending slice or start a new one.
 void UpdateSlice(int32_t kind, int32_t line, int32_t tex, int page)
 {
@@ -204,7 +214,7 @@ void UpdateSlice(int32_t kind, int32_t line, int32_t tex, int page)
         sliceTexOffset = tex;
         columnWallHeight[x] = WallHeightAt();
         sliceColumn = x;
-        sliceTexels = static_cast<const uint8_t*>(PM_GetPage(page)) + tex;
+        sliceTexels = WallPageTexels(page) + tex;
     }
 }
 
@@ -612,9 +622,44 @@ void DrawSpriteColumn(const uint8_t* page, const uint8_t* postList, int32_t x, i
     }
 }
 
+// True when every word the drawer reads from a sprite page of `size` (at least 4) bytes, and
+// every texel its posts name, lies inside the page: the header, the column offsets, each post
+// list up to its end mark.
+bool SpritePageIsSound(const uint8_t* page, int32_t size)
+{
+    const int32_t firstColumn = ReadWord(page);
+    const int32_t lastColumn = ReadWord(page + 2);
+    if (firstColumn > lastColumn)
+        return true;  // nothing to draw
+    if (lastColumn > 63 || 4 + 2 * (lastColumn - firstColumn + 1) > size)
+        return false;
+    for (int32_t i = firstColumn; i <= lastColumn; i++) {
+        for (int32_t post = ReadWord(page + 4 + 2 * (i - firstColumn));; post += 6) {
+            if (post + 2 > size)
+                return false;
+            const int32_t end = ReadWord(page + post) >> 1;
+            if (end == 0)
+                break;
+            if (post + 6 > size || end > 64)
+                return false;
+            const int32_t base = static_cast<int16_t>(ReadWord(page + post + 2));
+            const int32_t start = ReadWord(page + post + 4) >> 1;
+            if (start < end && (base + start < 0 || base + end > size))
+                return false;
+        }
+    }
+    return true;
+}
+
 void DrawSprite(int centrex, int sprite, uint32_t scale, int clipHeight, bool clipped)
 {
-    const auto* page = static_cast<const uint8_t*>(PM_GetPage(firstSpritePage + sprite));
+    const int pageNumber = firstSpritePage + sprite;
+    const auto* page = static_cast<const uint8_t*>(PM_GetPage(pageNumber));
+    const int size = PM_GetPageSize(pageNumber);
+    if (size < 4)
+        return;  // an empty page: a sprite with nothing to draw
+    if (!SpritePageIsSound(page, size))
+        ExitProgram("vswap.%s: sprite %i (page %i) is malformed", extension, sprite, pageNumber);
     const int32_t step = static_cast<int32_t>(scale) * SPRITESCALEFACTOR;
     const int32_t left = centrex - static_cast<int32_t>(scale);
     const int32_t top = viewPixHeight / 2 - static_cast<int32_t>(scale);

@@ -79,7 +79,7 @@ hlv::Image SpriteImage(int x0, int y0, int x1, int y1, uint8_t colour, int strip
     return img;
 }
 
-hlv::Bytes FixturePageFile()
+std::vector<hlv::Bytes> FixturePages()
 {
     std::vector<hlv::Bytes> pages;
     for (int p = 0; p < kFirstSprite; p++)
@@ -100,9 +100,13 @@ hlv::Bytes FixturePageFile()
         else
             pages.push_back({});
     }
-    const int firstSound = kFirstSprite + kSpriteCount;
     pages.push_back(hlv::SplitSounds({}).directory);
-    return hlv::BuildPageFile(pages, kFirstSprite, firstSound);
+    return pages;
+}
+
+hlv::Bytes FixturePageFile(const std::vector<hlv::Bytes>& pages = FixturePages())
+{
+    return hlv::BuildPageFile(pages, kFirstSprite, kFirstSprite + kSpriteCount);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -123,17 +127,7 @@ protected:
         screenHeight = 200;
         VL_SetVGAPlaneMode();
 
-        const hlv::Bytes file = FixturePageFile();
-        std::ofstream(dir.file("vswap.hlv"), std::ios::binary)
-            .write(reinterpret_cast<const char*>(file.data()),
-                   static_cast<std::streamsize>(file.size()));
-        char cwd[4096];
-        ASSERT_TRUE(getcwd(cwd, sizeof cwd));
-        ASSERT_EQ(chdir(dir.path().c_str()), 0);
-        std::strcpy(extension, "hlv");
-        PM_Open();
-        ASSERT_EQ(chdir(cwd), 0);
-        ASSERT_EQ(firstSpritePage, kFirstSprite);
+        OpenPageFile(FixturePageFile());
 
         InitTrigTables();
         BuildWallPageTables();
@@ -158,6 +152,21 @@ protected:
     }
 
     void TearDown() override { SDL_Quit(); }
+
+    void OpenPageFile(const hlv::Bytes& file)
+    {
+        std::ofstream(dir.file("vswap.hlv"), std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(file.data()),
+                   static_cast<std::streamsize>(file.size()));
+        char cwd[4096];
+        ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+        ASSERT_EQ(chdir(dir.path().c_str()), 0);
+        std::strcpy(extension, "hlv");
+        PM_Close();
+        PM_Open();
+        ASSERT_EQ(chdir(cwd), 0);
+        ASSERT_EQ(firstSpritePage, kFirstSprite);
+    }
 
     // Walls of `code` around the whole map.
     void Border(uint8_t code = 1)
@@ -495,6 +504,56 @@ TEST_F(Renderer, SpritesPartlyBehindWalls)
     Player(Tile(5), Tile(8), 0);
     RenderFrame();
     Golden("sprites_behind_walls");
+}
+
+TEST_F(Renderer, DamagedWallAndSpritePagesEndTheProgramRatherThanBeingReadPastTheirEnd)
+{
+    Border();
+    Room(2, 2, 20, 20, 2);
+    Static(12, 8, kPillarSprite);
+    Player(Tile(5), Tile(8), 0);
+
+    struct Case {
+        const char* name;
+        void (*damage)(std::vector<hlv::Bytes>& pages);
+        const char* message;
+    };
+    const Case cases[] = {
+        {"short wall page", [](std::vector<hlv::Bytes>& pages) { pages[2].resize(100); },
+         "vswap.hlv: wall page 2 holds 100 bytes, not 4096\n"},
+        {"column offset past the page",
+         [](std::vector<hlv::Bytes>& pages) {
+             hlv::Bytes& page = pages[kFirstSprite + kPillarSprite];
+             page[4] = 0xFF;
+             page[5] = 0x7F;
+         },
+         "vswap.hlv: sprite 2 (page 18) is malformed\n"},
+        {"post reaching past the page",
+         [](std::vector<hlv::Bytes>& pages) {
+             hlv::Bytes& page = pages[kFirstSprite + kPillarSprite];
+             const size_t post = page[4] | (page[5] << 8);
+             page[post + 2] = 0xF0;  // pixel base far beyond the page
+             page[post + 3] = 0x7F;
+         },
+         "vswap.hlv: sprite 2 (page 18) is malformed\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<hlv::Bytes> pages = FixturePages();
+        c.damage(pages);
+        const ProcessResult r = RunInChild([&] {
+            OpenPageFile(FixturePageFile(pages));
+            RenderFrame();
+        });
+        EXPECT_EQ(r.exitStatus, 1) << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    }
+
+    // An empty sprite page is a sprite with nothing to draw.
+    std::vector<hlv::Bytes> pages = FixturePages();
+    pages[kFirstSprite + kPillarSprite].clear();
+    OpenPageFile(FixturePageFile(pages));
+    RenderFrame();
 }
 
 TEST_F(Renderer, EqualHeightSpritesDrawnInCollectionOrder)
