@@ -29,9 +29,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(getcwd(cwd, sizeof cwd));
-        for (const auto& f : fs::directory_iterator(BRAKMOR_DATA_DIR))
-            if (f.is_regular_file())
-                fs::copy_file(f.path(), fs::path(dir.path()) / f.path().filename());
+        CopyDataSet(dir.path());
         ASSERT_EQ(chdir(dir.path().c_str()), 0);
         PL_UseVirtualClock(1000);
         optNoWait = true;

@@ -146,8 +146,14 @@ std::string ReadFileText(const std::string& path)
 
 void CopyDataSet(const std::string& dir)
 {
-    for (const auto& f : std::filesystem::directory_iterator(BRAKMOR_DATA_DIR))
-        if (f.is_regular_file())
-            std::filesystem::copy_file(f.path(), std::filesystem::path(dir) / f.path().filename(),
-                                       std::filesystem::copy_options::overwrite_existing);
+    // Only the data files: a configuration, saved games or demos that a game started from the
+    // build's data folder left there must not change what a test sees.
+    static const char* const kDataFiles[] = {"vswap",   "maphead",  "gamemaps", "vgahead",
+                                             "vgadict", "vgagraph", "audiohed", "audiot"};
+    for (const char* name : kDataFiles) {
+        const std::string file = std::string(name) + ".hlv";
+        std::filesystem::copy_file(std::filesystem::path(BRAKMOR_DATA_DIR) / file,
+                                   std::filesystem::path(dir) / file,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
 }
