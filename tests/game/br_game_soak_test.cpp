@@ -27,7 +27,7 @@ struct Session {
     int level;
     int skill;
     int frames;
-    bool immortal;  // health and rounds topped up every frame so the walk goes on after every fight
+    bool immortal;  // no damage taken and rounds topped up, so the walk goes on after every fight
 };
 
 // What the random player holds: mostly walking forward, turning a while, using and firing often.
@@ -111,10 +111,8 @@ void EveryFrame()
             fault = text;
         }
     }
-    if (current.immortal) {
-        progress.hitpoints = 100;
+    if (current.immortal)
         progress.rounds = 99;
-    }
     pilot.Step();
     if (frame % kHop == 0)
         Hop();
@@ -146,6 +144,7 @@ protected:
     void TearDown() override
     {
         checkplaykeys = [] {};
+        immortality = 0;
         ShutdownAll();
         (void)!chdir(cwd);
     }
@@ -159,14 +158,17 @@ TEST_P(Soak, PlaysForMinutesWithoutACrashOrAnActorInAWall)
     fault.clear();
     checkplaykeys = EveryFrame;
 
+    immortality = current.immortal ? 1 : 0;
     ResetProgress(current.skill, 0);
     progress.levelnum = static_cast<int16_t>(current.level);
     const uint32_t start = PL_GetTicks();
     RunGame();
 
     EXPECT_EQ(fault, "");
+    // The walk ends at our limit, or early when it happens to press the lift switch.
     if (current.immortal) {
-        EXPECT_EQ(frame, current.frames) << "the level ended early, exit reason " << exitreason;
+        EXPECT_TRUE(exitreason == EXIT_ABORT || exitreason == EXIT_LEVELDONE)
+            << "exit reason " << exitreason << " at frame " << frame;
     }
     // Every frame advances at least one tic; a frame that takes longer than ten is a hang.
     EXPECT_LE(PL_GetTicks() - start, static_cast<uint32_t>(frame) * 150u + 5000u);
