@@ -1,5 +1,6 @@
 #include "br_game.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "br_agent.h"
@@ -369,62 +370,262 @@ void RedrawStatusInView()
 // ---------------------------------------------------------------------------------------
 // The game loop
 
+namespace {
+
+// The screens between levels and the high-score entry are not built yet; these are where
+// the game loop shows them.
+void ShowLevelEntryScreen() {}
+void ShowLevelTally() {}
+void EnterHighScore(int32_t score, int reachedlevel)
+{
+    (void)score;
+    (void)reachedlevel;
+}
+// While a game runs the main menu's view-scores entry reads "End Game"; the menu puts its
+// own entry back when it exists.
+void RestoreViewScoresMenuItem() {}
+
+bool ViewFillsScreen() { return viewSizeStep == 21; }
+
+// Where the game goes after a completed level; the secret exits lead to the hidden levels.
+int NextLevel(int level, int32_t reason)
+{
+    if (reason == EXIT_SECRETLEVEL) {
+        if (level == 3)
+            return 18;
+        if (level == 11)
+            return 19;
+        return level;
+    }
+    if (level == 18)
+        return 4;
+    if (level == 19)
+        return 12;
+    return level + 1;
+}
+
+void EndOfGame()
+{
+    EnterHighScore(progress.points, progress.levelnum + 1);
+    RestoreViewScoresMenuItem();
+}
+
+constexpr double TWOPI = 6.283185314;
+
+// The angle (degrees) the dying player turns to: toward the killer, else straight back.
+int DeathTurnTarget()
+{
+    const int32_t angle = playeractor->facing;
+    if (!killeractor) {
+        const int t = angle + 180;
+        return t >= 360 ? t - 360 : t;
+    }
+    const int32_t dx = killeractor->posx - playeractor->posx;
+    const int32_t dy = playeractor->posy - killeractor->posy;
+    float f = static_cast<float>(std::atan2(static_cast<double>(dy), static_cast<double>(dx)));
+    if (f < 0)
+        f = static_cast<float>(f + TWOPI);
+    return static_cast<int>(f / TWOPI * 360.0);
+}
+
+void TurnToward(int target)
+{
+    const int a = playeractor->facing;
+    int up, down;
+    if (a > target) {
+        down = a - target;
+        up = 360 - a + target;
+    } else {
+        up = target - a;
+        down = a + 360 - target;
+    }
+    const bool upwards = up < down;
+    int w = a;
+    if (upwards && w > target)
+        w -= 360;
+    if (!upwards && w < target)
+        w += 360;
+    while (w != target) {
+        int change = 2 * frametics;
+        if (upwards) {
+            if (w + change > target)
+                change = target - w;
+        } else {
+            change = -change;
+            if (w + change < target)
+                change = target - w;
+        }
+        w += change;
+        int facing = playeractor->facing + change;
+        facing = ((facing % 360) + 360) % 360;
+        playeractor->facing = static_cast<int16_t>(facing);
+        RenderFrame();
+        MeasureFrameTics();
+    }
+}
+
+}  // namespace
+
+void PlayerDeath()
+{
+    if (screenfaded) {
+        RenderFrame();
+        VW_FadeIn();
+    }
+    progress.gun = -1;
+    SD_PlaySound(9);  // the player's death cry
+    TurnToward(DeathTurnTarget());
+    EndFlashes();
+
+    VL_BarScaledCoord(viewLeft, viewTop, viewPixWidth, viewPixHeight, 4);
+    IN_ClearKeysDown();
+    FizzleFade(screenBuffer, displaySurface, viewLeft, viewTop, viewPixWidth, viewPixHeight, 70,
+               false);
+
+    IN_UserInput(100);
+    SD_WaitSoundDone();
+    SD_StopDigitized();
+
+    progress.livesleft--;
+    if (progress.livesleft < 0)
+        return;
+    progress.hitpoints = 100;
+    progress.gun = progress.bestgun = progress.pickedgun = 1;
+    progress.rounds = 8;
+    progress.keys = 0;
+    pwallstate = pwallpos = 0;
+    progress.firestage = progress.firetics = progress.gunframe = 0;
+    if (!ViewFillsScreen()) {
+        DrawKeys();
+        DrawWeapon();
+        DrawAmmo();
+        DrawHealth();
+        DrawFace();
+        DrawLives();
+    }
+}
+
 void RunGame()
 {
     for (;;) {
+        // Game start, and every restart after a new game or a load from the menu.
         SD_StopDigitized();
         SETFONTCOLOR(0, 15);
         VW_FadeOut();
         DrawPlayFrame();
+        bool died = false;
+        bool restart = false;
 
-        if (!resumingsave)
-            progress.points = progress.startscore;
-        DrawScore();
-        newgamerequested = false;
-        if (!resumingsave)
-            BuildLevel();
-        if (progress.levelnum == 20) {
-            progress.keys |= 1;
-            DrawKeys();
-        }
-        inlevel = true;
-        if (resumingsave) {
-            ResumeLevelMusic(lastsongpos);
-            resumingsave = false;
-        } else {
-            BeginLevelMusic();
-        }
-        fizzlenext = true;
-        DrawLevel();
-
-        for (;;) {
-            RunPlayLoop();
-            if (!relictaken)
-                break;
-            SD_StopSound();
-            SD_PlaySound(79);
-            if (digiDevice != DIGI_OFF)
-                Delay(150);
+        while (!restart) {
+            // Level start.
+            if (!resumingsave)
+                progress.points = progress.startscore;
+            if (!(died && ViewFillsScreen()))
+                DrawScore();
+            newgamerequested = false;
+            if (!resumingsave)
+                BuildLevel();
+            if (progress.levelnum == 20) {
+                progress.keys |= 1;
+                DrawKeys();
+            }
+            inlevel = true;
+            if (resumingsave) {
+                ResumeLevelMusic(lastsongpos);
+                resumingsave = false;
+            } else {
+                BeginLevelMusic();
+            }
+            if (!died)
+                ShowLevelEntryScreen();
             else
-                SD_WaitSoundDone();
-            SD_StopDigitized();
-            progress.startscore = progress.points;
-            progress.levelnum = 20;
-            BuildLevel();
-            BeginLevelMusic();
-            playeractor->posx = relicx;
-            playeractor->posy = relicy;
-            playeractor->facing = static_cast<int16_t>(relicangle);
-            relictaken = false;
-            Thrust(0, 0);
+                died = false;
+            fizzlenext = true;
+            DrawLevel();
+
+            for (;;) {
+                RunPlayLoop();
+                if (!relictaken)
+                    break;
+                SD_StopSound();
+                SD_PlaySound(79);
+                if (digiDevice != DIGI_OFF)
+                    Delay(150);
+                else
+                    SD_WaitSoundDone();
+                SD_StopDigitized();
+                progress.startscore = progress.points;
+                progress.levelnum = 20;
+                BuildLevel();
+                BeginLevelMusic();
+                playeractor->posx = relicx;
+                playeractor->posy = relicy;
+                playeractor->facing = static_cast<int16_t>(relicangle);
+                relictaken = false;
+                Thrust(0, 0);
+            }
+
+            EndLevelMusic();
+            inlevel = false;
+
+            if (recordingdemo && exitreason != EXIT_WARPED)
+                SaveRecordedDemo();
+
+            if (newgamerequested || resumingsave) {
+                restart = true;
+                continue;
+            }
+
+            switch (exitreason) {
+            case EXIT_LEVELDONE:
+            case EXIT_SECRETLEVEL:
+                if (ViewFillsScreen())
+                    DrawPlayFrame();
+                progress.keys = 0;
+                DrawKeys();
+                VW_FadeOut();
+                SD_StopDigitized();
+                ShowLevelTally();
+                if (ViewFillsScreen())
+                    DrawPlayFrame();
+                if (progress.levelnum == 1) {
+                    // Halvard ends after its second level.
+                    VW_FadeOut();
+                    SD_StopDigitized();
+                    EndOfGame();
+                    return;
+                }
+                progress.startscore = progress.points;
+                progress.levelnum = static_cast<int16_t>(NextLevel(progress.levelnum, exitreason));
+                break;
+
+            case EXIT_DIED:
+                PlayerDeath();
+                died = true;
+                if (progress.livesleft >= 0)
+                    break;
+                VW_FadeOut();
+                if (screenHeight % 200 != 0)
+                    VL_BarScaledCoord(0, 0, ScreenW(), ScreenH(), 0);
+                SD_StopDigitized();
+                EndOfGame();
+                return;
+
+            case EXIT_VICTORY:
+                if (ViewFillsScreen())
+                    DrawPlayFrame();
+                VL_FadeOut(0, 255, 0, 17, 17, 300);
+                SD_StopDigitized();
+                EndOfGame();
+                return;
+
+            default:
+                // A warp has already changed the level; an abort replays the level.
+                if (ViewFillsScreen())
+                    DrawPlayFrame();
+                SD_StopDigitized();
+                break;
+            }
         }
-
-        EndLevelMusic();
-        inlevel = false;
-
-        // The level transitions come later: for now a game ends with its first level, except
-        // for a restart asked for from the play loop.
-        if (!newgamerequested && !resumingsave)
-            return;
     }
 }

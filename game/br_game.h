@@ -73,6 +73,8 @@ extern int32_t bordercolor;  // colour of the border round the view; 127 at star
 
 // Runs the game from the level in progress; returns when the game has ended.
 void RunGame();
+// The death sequence: the view turns toward the killer, reddens, and a life is taken.
+void PlayerDeath();
 void DrawPlayFrame();
 void DrawViewBorder();
 void DrawStatusFrame(int colour);

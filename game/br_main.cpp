@@ -1,7 +1,9 @@
 #include "br_main.h"
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -9,6 +11,8 @@
 #include <cstring>
 
 #include "br_game.h"
+#include "br_inter.h"
+#include "br_menu.h"
 #include "br_play.h"
 #include "br_signon.h"
 #include "br_draw.h"
@@ -264,6 +268,202 @@ void CheckForEpisodes()
 }
 
 // ---------------------------------------------------------------------------------------
+// Configuration file
+
+namespace {
+
+// The sound devices pass through these on their way between the file and the sound layer,
+// which only takes a device through its own set-up calls.
+int32_t configFxDevice, configMusicDevice, configDigiDevice;
+
+enum ConfigFieldKind { CF_SCORES, CF_INT32, CF_FLAG, CF_RESERVED };
+
+struct ConfigField {
+    int offset;
+    int size;  // bytes in the file
+    ConfigFieldKind kind;
+    int32_t* ints;  // CF_INT32: size / 4 values
+    bool* flag;     // CF_FLAG
+};
+
+constexpr uint16_t kConfigMagic = 0xFEFA;
+
+// Every field of the file in order, after the two-byte magic.
+constexpr ConfigField kConfigFields[] = {
+    {2, SCORETABLEBYTES, CF_SCORES, nullptr, nullptr},
+    {464, 4, CF_INT32, &configFxDevice, nullptr},
+    {468, 4, CF_INT32, &configMusicDevice, nullptr},
+    {472, 4, CF_INT32, &configDigiDevice, nullptr},
+    {476, 1, CF_FLAG, nullptr, &usemouse},
+    {477, 1, CF_FLAG, nullptr, &usejoystick},
+    {478, 1, CF_RESERVED, nullptr, nullptr},
+    {479, 1, CF_RESERVED, nullptr, nullptr},
+    {480, 4, CF_RESERVED, nullptr, nullptr},
+    {484, 4 * 4, CF_INT32, keyfordir, nullptr},
+    {500, 4 * NUMBUTTONS, CF_INT32, keyforbutton, nullptr},
+    {572, 4 * 4, CF_INT32, mousebuttonmap, nullptr},
+    {588, 4 * 32, CF_INT32, joybuttonmap, nullptr},
+    {716, 4, CF_INT32, &viewSizeStep, nullptr},
+    {720, 4, CF_INT32, &mousesens, nullptr},
+};
+
+constexpr bool FieldsAreContiguous()
+{
+    int at = 2;
+    for (const ConfigField& f : kConfigFields) {
+        if (f.offset != at)
+            return false;
+        at += f.size;
+    }
+    return at == CONFIGFILESIZE;
+}
+static_assert(FieldsAreContiguous(), "the configuration fields fill the file without gaps");
+
+int32_t ReadInt32(const uint8_t* p)
+{
+    return static_cast<int32_t>(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24);
+}
+
+void WriteInt32(uint8_t* p, int32_t v)
+{
+    for (int i = 0; i < 4; i++)
+        p[i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
+}
+
+int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+void ReplaceOutside(int32_t* values, int count, int32_t lo, int32_t hi, int32_t replacement)
+{
+    for (int i = 0; i < count; i++)
+        if (values[i] < lo || values[i] > hi)
+            values[i] = replacement;
+}
+
+void DefaultSettings()
+{
+    const bool sound = digiAvailable || adlibAvailable;
+    configFxDevice = sound ? FX_ADLIB : FX_SPEAKER;
+    configMusicDevice = sound ? MUSIC_ADLIB : MUSIC_OFF;
+    configDigiDevice = digiAvailable ? DIGI_MIXER : DIGI_OFF;
+    if (MousePresent)
+        usemouse = true;
+    if (IN_JoyPresent())
+        usejoystick = true;
+    viewSizeStep = 19;
+    mousesens = 5;
+}
+
+// Leaves every value of a file in the range the game can use.
+void CorrectSettings()
+{
+    // Device numbers the sound layer does not know would end the program there.
+    if (configFxDevice < FX_OFF || configFxDevice > FX_ADLIB)
+        configFxDevice = FX_OFF;
+    if (configMusicDevice != MUSIC_OFF && configMusicDevice != MUSIC_ADLIB)
+        configMusicDevice = MUSIC_OFF;
+    if (configDigiDevice != DIGI_OFF && configDigiDevice != DIGI_MIXER)
+        configDigiDevice = DIGI_OFF;
+
+    if ((configFxDevice == FX_ADLIB || configMusicDevice == MUSIC_ADLIB) && !adlibAvailable &&
+        !digiAvailable) {
+        configFxDevice = FX_SPEAKER;
+        configMusicDevice = MUSIC_OFF;
+    }
+    if (configDigiDevice == DIGI_MIXER && !digiAvailable)
+        configDigiDevice = DIGI_OFF;
+
+    if (!MousePresent)
+        usemouse = false;
+    if (!IN_JoyPresent())
+        usejoystick = false;
+    mousesens = Clamp(mousesens, 0, 9);
+    viewSizeStep = Clamp(viewSizeStep, 4, 21);
+
+    // Key codes index the key table and buttons the button table wherever they are used.
+    ReplaceOutside(keyfordir, 4, 0, NUMCODES - 1, sc_None);
+    ReplaceOutside(keyforbutton, NUMBUTTONS, 0, NUMCODES - 1, sc_None);
+    ReplaceOutside(mousebuttonmap, 4, BTN_NONE, NUMBUTTONS - 1, BTN_NONE);
+    ReplaceOutside(joybuttonmap, 32, BTN_NONE, NUMBUTTONS - 1, BTN_NONE);
+}
+
+}  // namespace
+
+void LoadSettings()
+{
+    configFxDevice = fxDevice;
+    configMusicDevice = musicDevice;
+    configDigiDevice = digiDevice;
+
+    uint8_t file[CONFIGFILESIZE];
+    size_t got = 0;
+    if (std::FILE* f = std::fopen(configname, "rb")) {
+        got = std::fread(file, 1, sizeof file, f);
+        std::fclose(f);
+    }
+
+    if (got < 2 || (file[0] | file[1] << 8) != kConfigMagic) {
+        DefaultSettings();
+    } else {
+        // A short file sets the fields it holds whole; the rest keep their built-in values.
+        for (const ConfigField& field : kConfigFields) {
+            if (static_cast<size_t>(field.offset + field.size) > got)
+                break;
+            const uint8_t* p = file + field.offset;
+            switch (field.kind) {
+            case CF_SCORES: ReadScoreTable(p); break;
+            case CF_INT32:
+                for (int i = 0; i < field.size / 4; i++)
+                    field.ints[i] = ReadInt32(p + 4 * i);
+                break;
+            case CF_FLAG: *field.flag = *p != 0; break;
+            case CF_RESERVED: break;
+            }
+        }
+        CorrectSettings();
+    }
+
+    SD_SetMusicMode(configMusicDevice);
+    SD_SetSoundMode(configFxDevice);
+    SD_SetDigiDevice(configDigiDevice);
+}
+
+void SaveSettings()
+{
+    configFxDevice = fxDevice;
+    configMusicDevice = musicDevice;
+    configDigiDevice = digiDevice;
+
+    uint8_t file[CONFIGFILESIZE] = {};
+    file[0] = kConfigMagic & 0xFF;
+    file[1] = kConfigMagic >> 8;
+    for (const ConfigField& field : kConfigFields) {
+        uint8_t* p = file + field.offset;
+        switch (field.kind) {
+        case CF_SCORES: WriteScoreTable(p); break;
+        case CF_INT32:
+            for (int i = 0; i < field.size / 4; i++)
+                WriteInt32(p + 4 * i, field.ints[i]);
+            break;
+        case CF_FLAG: *p = *field.flag ? 1 : 0; break;
+        case CF_RESERVED: break;
+        }
+    }
+
+    // Written beside the old file and renamed over it, so a failed write never costs the
+    // settings already saved.
+    char temp[sizeof configname + 4];
+    std::snprintf(temp, sizeof temp, "%s.tmp", configname);
+    const int fd = open(temp, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return;
+    bool ok = write(fd, file, sizeof file) == static_cast<ssize_t>(sizeof file);
+    ok = close(fd) == 0 && ok;
+    ok = ok && std::rename(temp, configname) == 0;
+    if (!ok)
+        unlink(temp);
+}
+
+// ---------------------------------------------------------------------------------------
 // Start-up and shut-down
 
 void StartupAll()
@@ -302,13 +502,13 @@ void StartupAll()
 
     BuildDigiMap();
 
+    LoadSettings();
+
     DrawSignonStatus(MousePresent, IN_JoyPresent(), adlibAvailable, digiAvailable);
 
     // The first font and the status bar stay loaded for the whole run.
     CA_CacheGrChunk(GR_FONT0);
     CA_CacheGrChunk(GR_STATUSBAR);
-    LoadLatchMem();
-
     LoadLatchMem();
 
     InitTrigTables();
@@ -366,6 +566,8 @@ void ExitProgram(const char* format, ...)
         std::exit(1);
     }
 
+    if (!hasMessage)
+        SaveSettings();
     ShutdownAll();
     if (hasMessage) {
         std::printf("%s\n", message);
@@ -377,9 +579,98 @@ void ExitProgram(const char* format, ...)
 }
 
 // ---------------------------------------------------------------------------------------
-// Until the title sequence exists, the program waits for a key or the window to close; a
-// start level plays one game from that level and ends the program.
+// The attract loop
 
+namespace {
+
+constexpr int kPaletteBytes = 768;
+
+// Expanded size of a graphics chunk, from the length word that opens it in the archive.
+int32_t GrChunkSize(int chunk)
+{
+    const int32_t pos = CA_ChunkOffset(chunk);
+    uint8_t b[4];
+    if (pos < 0 || !graphfile || std::fseek(graphfile, pos, SEEK_SET) != 0 ||
+        std::fread(b, 1, 4, graphfile) != 4)
+        return -1;
+    return ReadInt32(b);
+}
+
+void DrawTitle(SDL_Color* titlepal)
+{
+    // The palette is read whole, so a short chunk would be read past its end.
+    const int32_t size = GrChunkSize(GR_TITLE_PALETTE);
+    CA_CacheGrChunk(GR_TITLE_PALETTE);
+    if (!grsegs[GR_TITLE_PALETTE] || size < kPaletteBytes)
+        ExitProgram("vgagraph.%s: the title palette (chunk %i) holds %i bytes, not %i",
+                    graphext, GR_TITLE_PALETTE, size, kPaletteBytes);
+    VL_ConvertPalette(grsegs[GR_TITLE_PALETTE], titlepal, 256);
+
+    CA_CacheGrChunk(GR_TITLE_TOP);
+    VWB_DrawPic(0, 0, GR_TITLE_TOP);
+    UNCACHEGRCHUNK(GR_TITLE_TOP);
+    CA_CacheGrChunk(GR_TITLE_BOTTOM);
+    VWB_DrawPic(0, 80, GR_TITLE_BOTTOM);
+    UNCACHEGRCHUNK(GR_TITLE_BOTTOM);
+}
+
+// Title, credits, high scores and the demo, over and over, until a key or button is pressed.
+void TitleSequence()
+{
+    while (!optNoWait) {
+        SDL_Color titlepal[256];
+        DrawTitle(titlepal);
+        VW_UpdateScreen();
+        VL_FadeIn(0, 255, titlepal, 30);
+        UNCACHEGRCHUNK(GR_TITLE_PALETTE);
+        if (IN_UserInput(1050))
+            return;
+
+        VW_FadeOut();
+        CA_CacheScreen(GR_CREDITS_SCREEN);
+        VW_UpdateScreen();
+        VW_FadeIn();
+        if (IN_UserInput(700))
+            return;
+
+        VW_FadeOut();
+        DrawScoreTable();
+        VW_UpdateScreen();
+        VW_FadeIn();
+        if (IN_UserInput(700))
+            return;
+
+        PlayDemoRun(0);
+        if (exitreason == EXIT_ABORT)
+            return;
+
+        VW_FadeOut();
+        StartCPMusic(INTROSONG);
+    }
+}
+
+}  // namespace
+
+void ShowRatingScreen()
+{
+    VW_FadeOut();
+    VWB_Bar(0, 0, 320, 200, 130);
+    CA_CacheGrChunk(GR_RATING_PIC);
+    VWB_DrawPic(216, 110, GR_RATING_PIC);
+    VW_UpdateScreen();
+    UNCACHEGRCHUNK(GR_RATING_PIC);
+    VW_FadeIn();
+    IN_UserInput(490);
+    VW_FadeOut();
+}
+
+void StartGameWithoutMenu()
+{
+    ResetProgress(optSkill, 0);
+}
+
+// A start level plays one game from that level and ends the program; otherwise the attract
+// sequence and games take turns for as long as the program runs.
 void AttractLoop()
 {
     if (optStartLevel != -1) {
@@ -390,12 +681,26 @@ void AttractLoop()
         RunGame();
         ExitProgram(nullptr);
     }
+
+    StartCPMusic(INTROSONG);
+    if (!optNoWait)
+        ShowRatingScreen();
+
     for (;;) {
-        SDL_Event event;
-        while (SDL_PollEvent(&event)) {
-            if (event.type == SDL_QUIT || event.type == SDL_KEYDOWN)
-                ExitProgram(nullptr);
+        TitleSequence();
+        VW_FadeOut();
+
+        if (Keyboard[sc_Tab] && optDebugMode)
+            RecordDemoRun();
+        else
+            StartGameWithoutMenu();
+
+        if (newgamerequested || resumingsave) {
+            RunGame();
+            if (!optNoWait) {
+                VW_FadeOut();
+                StartCPMusic(INTROSONG);
+            }
         }
-        PL_Delay(10);
     }
 }

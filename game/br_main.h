@@ -46,7 +46,18 @@ void CheckForEpisodes();
 void StartupAll();
 void ShutdownAll();
 void AttractLoop();
+void ShowRatingScreen();
+// Until the control panel exists: what its new-game entry leads to, at the option's skill.
+void StartGameWithoutMenu();
 void ResetProgress(int skill, int episode);
+
+// The configuration file: high scores, sound devices, input settings and key maps, view size
+// and mouse sensitivity. Loading always leaves every setting valid (defaults for a missing or
+// foreign file) and hands the sound devices to the sound layer; saving replaces the file
+// whole or, on any failure, leaves the old one.
+constexpr int CONFIGFILESIZE = 724;
+void LoadSettings();
+void SaveSettings();
 
 [[noreturn]] void ExitProgram(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -714,10 +714,7 @@ protected:
         fullscreen = false;
         VL_SetVGAPlaneMode();
         IN_Startup();
-        for (const auto& entry : std::filesystem::directory_iterator(BRAKMOR_DATA_DIR)) {
-            if (entry.path().extension() == ".hlv")
-                std::filesystem::copy_file(entry.path(), std::filesystem::path(dir.path()) / entry.path().filename());
-        }
+        CopyDataSet(dir.path());
         std::filesystem::current_path(dir.path());
         std::strcpy(extension, "hlv");
         std::strcpy(graphext, "hlv");

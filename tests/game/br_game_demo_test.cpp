@@ -3,19 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-#include <chrono>
-#include <fstream>
-#include <thread>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,6 +28,7 @@
 #include "pl_clock.h"
 #include "support/events.h"
 #include "support/process.h"
+#include "support/xvfb.h"
 
 namespace fs = std::filesystem;
 
@@ -108,9 +105,7 @@ protected:
         numberKeys.clear();
         numberQueued = false;
         ASSERT_TRUE(getcwd(cwd, sizeof cwd));
-        for (const auto& f : fs::directory_iterator(BRAKMOR_DATA_DIR))
-            if (f.is_regular_file())
-                fs::copy_file(f.path(), fs::path(dir.path()) / f.path().filename());
+        CopyDataSet(dir.path());
         ASSERT_EQ(chdir(dir.path().c_str()), 0);
         PL_UseVirtualClock(1000);
         PL_SetClockHook(PushDue);
@@ -297,6 +292,10 @@ struct DemoEnd {
     bool operator==(const DemoEnd&) const = default;
 };
 
+// The end of the checked-in route; a change to the route, the level or the game's rules shows
+// here first (docs/demo.md tells how to re-tune it).
+constexpr DemoEnd kHalvardDemoEnd{990, 0x1f44c2, 0x2b2308, 270, 42, 700, 6, 10, EXIT_LEVELDONE};
+
 std::ostream& operator<<(std::ostream& o, const DemoEnd& e)
 {
     return o << "{" << e.frames << ", 0x" << std::hex << e.posx << ", 0x" << e.posy
@@ -356,7 +355,6 @@ void WatchFrame()
             if (a->objflags & FL_ATTACKMODE || a->health <= 0)
                 std::fprintf(w.trace, " %d@%d,%d:%d", a->kind, a->tilex, a->tiley, a->health);
         std::fprintf(w.trace, "\n");
-
     }
 }
 
@@ -404,78 +402,11 @@ TEST_F(DemoGame, TheHalvardDemoWalksOpensDoorsFightsAndSurvivesTheSameWayEveryRu
     const DemoEnd second = PlayHalvardDemo();
     EXPECT_EQ(second, first) << "a demo replays exactly";
 
-    // The end of the checked-in route; a change to the route, the level or the game's rules
-    // shows here first.
-    const DemoEnd expected{990, 0x1f44c2, 0x2b2308, 270, 42, 700, 6, 10, EXIT_LEVELDONE};
-    EXPECT_EQ(first, expected);
+    EXPECT_EQ(first, kHalvardDemoEnd);
 }
 
 // ---------------------------------------------------------------------------------------
 // The Halvard demo in a real X window, at its real pace
-
-bool InPath(const std::string& program)
-{
-    return RunProcess({"/bin/sh", "-c", "command -v " + program}).exitStatus == 0;
-}
-
-// An Xvfb server on a display it picks itself, gone with the object.
-class XServer {
-public:
-    XServer()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            const std::string fd = std::to_string(fds[1]);
-            close(fds[0]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24",
-                   "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        for (int i = 0; !number.empty() && i < 100; i++) {
-            if (RunProcess({"/usr/bin/env", "DISPLAY=:" + number, "xdpyinfo"}).exitStatus == 0) {
-                display_ = ":" + number;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    }
-    ~XServer()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& display() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
-// The screen as packed RGB, read from a binary PPM.
-std::vector<uint8_t> ReadPpm(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int w = 0, h = 0, maxval = 0;
-    in >> magic >> w >> h >> maxval;
-    in.get();
-    std::vector<uint8_t> rgb(size_t(w) * h * 3);
-    if (!in || magic != "P6" || maxval != 255 ||
-        !in.read(reinterpret_cast<char*>(rgb.data()), std::streamsize(rgb.size())))
-        return {};
-    return rgb;
-}
 
 size_t Colours(const std::vector<uint8_t>& rgb)
 {
@@ -497,31 +428,34 @@ TEST(DemoWindow, TheHalvardDemoPlaysInAWindowAtItsOwnPaceToTheSameEnd)
         GTEST_SKIP() << "Xvfb is not installed (package xvfb), so no X display can be made";
     for (const char* tool : {"xdpyinfo", "import"})
         ASSERT_TRUE(InPath(tool)) << tool << " is missing (scripts/install-deps installs it)";
-    XServer x;
+    XServer x("800x600x24");
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start a display that takes connections";
     TempDir dir("demo-window");
-    for (const auto& f : fs::directory_iterator(BRAKMOR_DATA_DIR))
-        if (f.is_regular_file())
-            fs::copy_file(f.path(), fs::path(dir.path()) / f.path().filename());
+    CopyDataSet(dir.path());
 
     // Pictures at 10, 30 and 50 seconds, while the child plays.
     const std::string shots = std::string(BRAKMOR_TEST_TMP) + "/demo-window";
     fs::create_directories(shots);
+    // The camera is a shell of its own, not a thread: the game runs in a forked child, and a
+    // fork beside a running thread is not supported under ThreadSanitizer.
     std::vector<std::string> pictures;
-    std::thread camera([&] {
-        const auto start = std::chrono::steady_clock::now();
-        for (int at : {10, 30, 50}) {
-            std::this_thread::sleep_until(start + std::chrono::seconds(at));
-            const std::string path = shots + "/at" + std::to_string(at) + "s.ppm";
-            RunProcess({"/usr/bin/env", "DISPLAY=" + x.display(), "import", "-window", "root",
-                        "-depth", "8", path});
-            pictures.push_back(path);
-        }
-    });
+    std::string script = "start=$(date +%s); ";
+    for (int at : {10, 30, 50}) {
+        pictures.push_back(shots + "/at" + std::to_string(at) + "s.ppm");
+        script += "while [ $(( $(date +%s) - start )) -lt " + std::to_string(at) +
+                  " ]; do sleep 0.1; done; import -window root -depth 8 '" + pictures.back() +
+                  "'; ";
+    }
+    const pid_t camera = Spawn({"/bin/sh", "-c", script}, "", {x.env()});
+    ASSERT_GT(camera, 0);
     const ProcessResult r = RunInChild(
         [&] {
             if (chdir(dir.path().c_str()) != 0)
                 _exit(3);
+            // A fresh start even after other tests in this process: real time, no SDL yet.
+            SDL_Quit();
+            PL_UseRealClock();
+            PL_SetClockHook(nullptr);
             setenv("DISPLAY", x.display().c_str(), 1);
             setenv("SDL_VIDEODRIVER", "x11", 1);
             optNoWait = true;
@@ -533,23 +467,25 @@ TEST(DemoWindow, TheHalvardDemoPlaysInAWindowAtItsOwnPaceToTheSameEnd)
             static int frames;
             checkplaykeys = [] { frames++; };
             PlayDemoRun(0);
-            std::printf("end %d %d %d %d %d %d %d\n", frames, playeractor->posx,
-                        playeractor->posy, playeractor->facing, progress.hitpoints,
-                        progress.killsmade, exitreason);
+            const DemoEnd end{frames,           playeractor->posx, playeractor->posy,
+                              playeractor->facing, progress.hitpoints, progress.points,
+                              progress.killsmade, progress.rounds, exitreason};
+            std::cout << "end " << end << std::endl;
             std::fflush(stdout);
             _exit(0);
         },
         100000);
-    camera.join();
+    EXPECT_TRUE(Reap(camera, 60000)) << "the camera did not finish";
 
     EXPECT_EQ(r.exitStatus, 0) << r.output;
-    EXPECT_NE(r.output.find("end 990 " + std::to_string(0x1f44c2) + " " +
-                            std::to_string(0x2b2308) + " 270 42 6 1\n"),
-              std::string::npos)
-        << r.output;
+    std::ostringstream expected;
+    expected << "end " << kHalvardDemoEnd << "\n";
+    EXPECT_NE(r.output.find(expected.str()), std::string::npos) << r.output;
     std::vector<std::vector<uint8_t>> seen;
     for (const std::string& p : pictures) {
-        seen.push_back(ReadPpm(p));
+        Image shot;
+        ReadPpm(p, shot);
+        seen.push_back(shot.rgb);
         ASSERT_FALSE(seen.back().empty()) << p;
         EXPECT_GT(Colours(seen.back()), 20u) << p << " shows a picture";
     }

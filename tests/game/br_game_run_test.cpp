@@ -66,7 +66,7 @@ protected:
         VL_SetVGAPlaneMode();
         IN_Startup();
 
-        // Level 0 and the hidden level 20 are the same corridor running east from (4, 10).
+        // Levels 0 and 1 and the hidden level 20 are the same corridor running east from (4, 10).
         TestMap map;
         map.Draw(4, 10, {"11111111111111111111"});
         map.Object(4, 10, 20);
@@ -76,6 +76,7 @@ protected:
         level.planes[1] = map.plane1;
         hlv::DataSet data;
         data.levels[0] = level;
+        data.levels[1] = level;
         data.levels[20] = level;
         hlv::FillPlaceholders(data);
         dir = std::make_unique<ArchiveDir>("run-game");
@@ -108,6 +109,7 @@ protected:
 
 TEST_F(Game, ALevelStartsScoredFromItsStartAndTheGameEndsWithIt)
 {
+    progress.levelnum = 1;  // the last level of the data set
     static int frames;
     frames = 0;
     checkplaykeys = [] {
@@ -149,7 +151,9 @@ TEST_F(Game, TheRelicMovesThePlayerToTheHiddenLevelAtTheSameSpot)
             EXPECT_EQ(playeractor->tilex, 9) << "tile and area follow the new position";
             EXPECT_EQ(playeractor->areanumber, 1);
             EXPECT_FALSE(relictaken);
-            exitreason = EXIT_LEVELDONE;
+            // Ended from the menu: a death with no lives left.
+            progress.livesleft = 0;
+            exitreason = EXIT_DIED;
         }
     };
     RunGame();

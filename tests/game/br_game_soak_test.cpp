@@ -17,6 +17,7 @@
 #include "br_world.h"
 #include "engine/archive_fixture.h"
 #include "ks_in.h"
+#include "ks_sd.h"
 #include "pl_clock.h"
 
 namespace fs = std::filesystem;
@@ -116,8 +117,12 @@ void EveryFrame()
     pilot.Step();
     if (frame % kHop == 0)
         Hop();
-    if (frame >= current.frames || !fault.empty())
-        exitreason = EXIT_ABORT;
+    if (frame >= current.frames || !fault.empty()) {
+        // Ended as the menu's end-game does; an abort would only replay the level.
+        progress.livesleft = 0;
+        killeractor = nullptr;
+        exitreason = EXIT_DIED;
+    }
 }
 
 class Soak : public ::testing::TestWithParam<Session> {
@@ -128,9 +133,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(getcwd(cwd, sizeof cwd));
-        for (const auto& f : fs::directory_iterator(BRAKMOR_DATA_DIR))
-            if (f.is_regular_file())
-                fs::copy_file(f.path(), fs::path(dir.path()) / f.path().filename());
+        CopyDataSet(dir.path());
         ASSERT_EQ(chdir(dir.path().c_str()), 0);
         PL_UseVirtualClock(1000);
         optNoWait = true;
@@ -139,6 +142,9 @@ protected:
         fullscreen = false;
         CheckForEpisodes();
         StartupAll();
+        // A death waits for the FM death cry, which the mixer plays in real time however fast
+        // the virtual clock runs; without FM effects the sequence costs game time only.
+        SD_SetSoundMode(FX_OFF);
     }
 
     void TearDown() override

@@ -154,6 +154,28 @@ TEST(HlvArt, WeaponsSitAtTheBottomCentre) {
                 EXPECT_FALSE(SameImage(ds.sprites[401 + 5 * w + a], ds.sprites[401 + 5 * w + b])) << w << ": " << a << "," << b;
 }
 
+TEST(HlvArt, GunsFlashOnTheFrameThatFiresAndNotWhenReady) {
+    // The attack shows frame 2 while the shot is fired: that frame must carry the muzzle flash,
+    // and the ready picture (shown all the time) none, or the gun would seem to fire constantly.
+    const hlv::DataSet& ds = Art();
+    auto flame = [&](int sprite) {
+        const hlv::Image& im = ds.sprites[sprite];
+        int n = 0;
+        for (int y = 0; y < im.height; y++)
+            for (int x = 0; x < im.width; x++) {
+                if (!im.isOpaque(x, y)) continue;
+                hlv::art::Col c = hlv::art::PaletteColour(im.at(x, y));
+                n += c.r > 230 && c.g > 190 && c.b < 120;  // flame yellow, not skin
+            }
+        return n;
+    };
+    for (int gun = 1; gun <= 3; gun++) {
+        int ready = 401 + gun * 5;
+        EXPECT_EQ(flame(ready), 0) << "ready picture of weapon " << gun;
+        EXPECT_GE(flame(ready + 2), 12) << "firing picture of weapon " << gun;
+    }
+}
+
 TEST(HlvArt, WallFacesDifferInShadeAndTheSwitchShowsWhenPressed) {
     const hlv::DataSet& ds = Art();
     for (size_t p = 0; p + 1 < ds.walls.size(); p += 2)

@@ -143,3 +143,11 @@ std::string ReadFileText(const std::string& path)
     s << in.rdbuf();
     return s.str();
 }
+
+void CopyDataSet(const std::string& dir)
+{
+    for (const auto& f : std::filesystem::directory_iterator(BRAKMOR_DATA_DIR))
+        if (f.is_regular_file())
+            std::filesystem::copy_file(f.path(), std::filesystem::path(dir) / f.path().filename(),
+                                       std::filesystem::copy_options::overwrite_existing);
+}

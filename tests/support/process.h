@@ -39,3 +39,7 @@ private:
 };
 
 std::string ReadFileText(const std::string& path);
+
+// Copies the files of the data set the build made into `dir`, for a test that runs the game
+// there (whatever the game writes stays out of the build's data set).
+void CopyDataSet(const std::string& dir);

@@ -69,12 +69,12 @@ bool Reap(pid_t pid, int ms, int* status)
     return false;
 }
 
-XServer::XServer()
+XServer::XServer(const std::string& screen)
 {
     int fds[2];
     if (pipe(fds) != 0)
         return;
-    pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
+    pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
                   "-nolisten", "tcp", "-noreset"},
                  "", {}, fds[1]);
     close(fds[1]);

@@ -20,11 +20,11 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::string& workdir,
 // Waits up to `ms` for the process to end; kills it if it does not.
 bool Reap(pid_t pid, int ms, int* status = nullptr);
 
-// An Xvfb server on a display it picks itself, gone with the object. display() is empty when
-// the server did not come up taking connections.
+// An Xvfb server on a display it picks itself, with one screen of the given size and depth,
+// gone with the object. display() is empty when the server did not come up taking connections.
 class XServer {
 public:
-    XServer();
+    explicit XServer(const std::string& screen = "1024x768x24");
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;

@@ -83,9 +83,7 @@ TEST(PlayWindow, WalkingForwardAndTurningChangeTheViewButNotTheStatusBar)
     };
 
     TempDir dir("play-window");
-    for (const fs::directory_entry& e : fs::directory_iterator(BRAKMOR_DATA_DIR))
-        if (e.is_regular_file())
-            fs::copy_file(e.path(), fs::path(dir.path()) / e.path().filename());
+    CopyDataSet(dir.path());
 
     pid_t game = Spawn({BRAKMOR_BIN, "--tedlevel", "0", "--windowed", "--nowait"}, dir.path(),
                        {displayEnv, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"}, -1,

@@ -80,15 +80,14 @@ TEST(SignonWindow, ProgramShowsTheSignonScreen)
     TempDir dir("signon-window");
     ASSERT_TRUE(fs::exists(fs::path(BRAKMOR_DATA_DIR) / "vswap.hlv"))
         << "the build has not made the data set in " << BRAKMOR_DATA_DIR;
-    for (const fs::directory_entry& e : fs::directory_iterator(BRAKMOR_DATA_DIR))
-        if (e.is_regular_file())
-            fs::copy_file(e.path(), fs::path(dir.path()) / e.path().filename());
+    CopyDataSet(dir.path());
 
     SDL_Init(SDL_INIT_JOYSTICK);
     const bool joystick = SDL_NumJoysticks() > 0;
     SDL_Quit();
 
-    pid_t game = Spawn({BRAKMOR_BIN, "--windowed", "--nowait"}, dir.path(),
+    // Without --nowait the sign-on stays 1.68 s before the rating screen fades it out.
+    pid_t game = Spawn({BRAKMOR_BIN, "--windowed"}, dir.path(),
                        {displayEnv, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"}, -1,
                        dir.file("output.txt"));
     ASSERT_GT(game, 0);
@@ -115,8 +114,9 @@ TEST(SignonWindow, ProgramShowsTheSignonScreen)
             SleepMs(100);
     }
 
-    RunProcess({"/usr/bin/env", displayEnv, "xdotool", "key", "--window", window, "space"});
-    EXPECT_TRUE(Reap(game, 5000)) << "the program did not end on a key";
+    // A key now starts a game; Alt+F4 is the way out that needs no menu.
+    RunProcess({"/usr/bin/env", displayEnv, "xdotool", "key", "--window", window, "alt+F4"});
+    EXPECT_TRUE(Reap(game, 5000)) << "the program did not end on Alt+F4";
 
     if (!matched) {
         const std::string keep = std::string(BRAKMOR_TEST_TMP) + "/signon-window-";

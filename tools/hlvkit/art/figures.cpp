@@ -80,8 +80,8 @@ Model BuildHuman(const Look& lk, const Pose& p) {
         V3 kneeP = hip + V3{0, -std::cos(swing), std::sin(swing)} * H(12.5f);
         V3 ankle = kneeP + V3{0, -std::cos(swing - knee), std::sin(swing - knee)} * H(12.5f);
         V3 mid = (kneeP + ankle) * 0.5f;
-        legs.capsule(hip, kneeP, 2.8f * g, lk.trousers);
-        legs.capsule(kneeP, mid, 2.4f * g, lk.trousers);
+        legs.capsule(hip, kneeP, 3.1f * g, lk.trousers);
+        legs.capsule(kneeP, mid, 2.7f * g, lk.trousers);
         legs.capsule(mid, ankle, 2.3f * g, lk.boots);
         legs.capsule(ankle, ankle + V3{0, -0.6f, 3.8f * g}, 1.9f * g, lk.boots);
     }
@@ -109,7 +109,7 @@ Model BuildHuman(const Look& lk, const Pose& p) {
     if (lk.pack) top.box({0, H(39), -5.2f * g}, {4.5f * g, 4.5f, 1.8f}, C(100, 75, 40));
     if (lk.cape) top.box({0, H(34), -5.0f * g}, {7.0f * g, H(10.5f), 0.7f}, C(120, 25, 30), RotX(6));
     for (int side = -1; side <= 1; side += 2)
-        top.ellipsoid({side * 7.4f * g, H(44.5f), 0}, {3.3f * g, 2.6f, 3.3f * g}, lk.armour ? lk.trim : lk.tunic);
+        top.ellipsoid({side * 7.0f * g, H(44.2f), 0}, {2.7f * g, 2.2f, 2.9f * g}, lk.armour ? lk.trim : lk.tunic);
     top.capsule({0, H(45.5f), 0}, {0, H(47.5f), 0.3f}, 2.2f * g, lk.skin * 0.9f);
     // Head.
     V3 head{0, H(51.5f), 0.4f};

@@ -170,8 +170,10 @@ Canvas Material(Mat m, int seed) {
     switch (m) {
         case mGrey: return Blocks(C(122, 122, 126), 32, 16, 0.22f, seed, C(60, 60, 62));
         case mGreyBig: return Blocks(C(115, 115, 120), 32, 32, 0.18f, seed, C(55, 55, 58));
-        case mBlue: return Blocks(C(52, 68, 150), 32, 16, 0.2f, seed, C(26, 34, 80));
-        case mBlueBig: return Blocks(C(48, 62, 140), 64, 21, 0.2f, seed, C(24, 30, 72));
+        // Blue stone keeps to the palette's sky-blue ramp: a muted blue would split into speckles of
+        // three unrelated blues.
+        case mBlue: return Blocks(C(0, 104, 174), 32, 16, 0.2f, seed, C(0, 0, 84));
+        case mBlueBig: return Blocks(C(0, 98, 166), 64, 21, 0.2f, seed, C(0, 0, 76));
         case mBrick: return Blocks(C(150, 60, 40), 16, 8, 0.25f, seed, C(95, 85, 75));
         case mBurnt: return Blocks(C(80, 40, 30), 16, 8, 0.35f, seed, C(40, 35, 30));
         case mSand: return Blocks(C(170, 140, 95), 32, 16, 0.15f, seed, C(110, 90, 60));

@@ -16,7 +16,7 @@ const Col kSkin = C(228, 170, 126), kSkinLit = C(248, 204, 164), kSkinDark = C(1
 // The palette has no muted navy: the sleeve keeps to its pure blue ramp so it does not split into teal and purple.
 const Col kSleeve = C(8, 8, 176), kSleeveDark = C(0, 0, 110), kCuff = C(40, 44, 236);
 const Col kSteel = C(118, 124, 138), kSteelLit = C(186, 192, 206), kSteelDark = C(58, 62, 72), kBore = C(18, 18, 22);
-const Col kWood = C(130, 80, 38), kWoodLit = C(170, 112, 58), kBrass = C(200, 160, 60);
+const Col kWood = C(130, 80, 38), kWoodLit = C(170, 112, 58), kBrass = C(230, 190, 40);
 
 // Draws in the picture's coordinates moved by (dx, dy) and scaled by s about the bottom centre,
 // so a frame can lift, kick or come nearer without redrawing its parts. Arms run past the
@@ -119,13 +119,17 @@ void Pistol(Canvas& cv, int f) {
     const float lift[5] = {0, -2, -4, 1, 0}, grow[5] = {1, 1.02f, 1.05f, 1.08f, 1.02f}, slide[5] = {0, 0, 0, 3, 1};
     Pen p{cv, 0, lift[f], grow[f], 1.2f, 0.76f};
     Forearm(p, 33, 54, 37, 15);
-    // Slide and frame: narrow far away, wider near the eye.
+    // Slide and frame, narrow far away and wider near the eye, turned a little so the lit top
+    // and the right side with its ejection port both show.
     float sb = slide[f];
-    p.poly({28.2f, 16 + sb, 35.8f, 16 + sb, 37.6f, 42, 26.4f, 42}, kSteelDark);
-    p.poly({29.6f, 16 + sb, 34.4f, 16 + sb, 35.2f, 42, 28.8f, 42}, kSteel);
-    p.line(31.3f, 17 + sb, 30.7f, 41, 0.9f, kSteelLit);
-    for (int k = 0; k < 3; k++) p.line(29.0f, 34 + k * 1.8f, 35.0f, 34 + k * 1.8f, 0.6f, kSteelDark);
-    p.poly({31.2f, 13 + sb, 32.8f, 13 + sb, 32.8f, 16.5f + sb, 31.2f, 16.5f + sb}, kSteelDark);  // front sight
+    const Col side = Mix(kSteelDark, kSteel, 0.45f);
+    p.poly({28.8f, 14 + sb, 35.4f, 14 + sb, 38.6f, 42, 26.0f, 42}, kSteelDark);
+    p.poly({29.6f, 14.5f + sb, 32.8f, 14.5f + sb, 33.4f, 42, 27.4f, 42}, kSteel);
+    p.poly({32.8f, 14.5f + sb, 34.8f, 14.5f + sb, 37.8f, 42, 33.4f, 42}, side);
+    p.line(30.0f, 15 + sb, 28.2f, 41, 0.8f, kSteelLit);
+    p.poly({33.5f, 24 + sb, 35.6f, 24 + sb, 36.2f, 30 + sb, 33.7f, 30 + sb}, f == 3 ? kBrass : kBore);  // ejection port
+    for (int k = 0; k < 3; k++) p.line(33.8f, 34.5f + k * 1.9f, 37.0f, 34.5f + k * 1.9f, 0.6f, kSteelDark);
+    p.poly({30.6f, 11 + sb, 32.0f, 11 + sb, 32.0f, 14.8f + sb, 30.6f, 14.8f + sb}, kSteelDark);  // front sight
     p.poly({26.2f, 38, 30.3f, 38, 30.3f, 42.5f, 26.2f, 42.5f}, kSteelDark);                     // rear sight
     p.poly({33.7f, 38, 37.8f, 38, 37.8f, 42.5f, 33.7f, 42.5f}, kSteelDark);
     p.ell(32, 41.8f, 1.6f, 1.2f, kBore);
