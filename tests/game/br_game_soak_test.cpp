@@ -114,6 +114,10 @@ void EveryFrame()
     }
     if (current.immortal)
         progress.rounds = 99;
+    // Deaths replay the level and the walk goes on; with no score the end of the game asks
+    // for no high-score name.
+    progress.livesleft = 3;
+    progress.points = 0;
     pilot.Step();
     if (frame % kHop == 0)
         Hop();
@@ -171,11 +175,7 @@ TEST_P(Soak, PlaysForMinutesWithoutACrashOrAnActorInAWall)
     RunGame();
 
     EXPECT_EQ(fault, "");
-    // The walk ends at our limit, or early when it happens to press the lift switch.
-    if (current.immortal) {
-        EXPECT_TRUE(exitreason == EXIT_ABORT || exitreason == EXIT_LEVELDONE)
-            << "exit reason " << exitreason << " at frame " << frame;
-    }
+    EXPECT_EQ(frame, current.frames);
     // Every frame advances at least one tic; a frame that takes longer than ten is a hang.
     EXPECT_LE(PL_GetTicks() - start, static_cast<uint32_t>(frame) * 150u + 5000u);
 }
