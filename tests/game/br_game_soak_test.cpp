@@ -28,7 +28,7 @@ struct Session {
     int level;
     int skill;
     int frames;
-    bool immortal;  // health and rounds topped up every frame so the walk goes on after every fight
+    bool immortal;  // no damage taken and rounds topped up, so the walk goes on after every fight
 };
 
 // What the random player holds: mostly walking forward, turning a while, using and firing often.
@@ -112,10 +112,12 @@ void EveryFrame()
             fault = text;
         }
     }
-    if (current.immortal) {
-        progress.hitpoints = 100;
+    if (current.immortal)
         progress.rounds = 99;
-    }
+    // Deaths replay the level and the walk goes on; with no score the end of the game asks
+    // for no high-score name.
+    progress.livesleft = 3;
+    progress.points = 0;
     pilot.Step();
     if (frame % kHop == 0)
         Hop();
@@ -152,6 +154,7 @@ protected:
     void TearDown() override
     {
         checkplaykeys = [] {};
+        immortality = 0;
         ShutdownAll();
         (void)!chdir(cwd);
     }
@@ -165,15 +168,14 @@ TEST_P(Soak, PlaysForMinutesWithoutACrashOrAnActorInAWall)
     fault.clear();
     checkplaykeys = EveryFrame;
 
+    immortality = current.immortal ? 1 : 0;
     ResetProgress(current.skill, 0);
     progress.levelnum = static_cast<int16_t>(current.level);
     const uint32_t start = PL_GetTicks();
     RunGame();
 
     EXPECT_EQ(fault, "");
-    if (current.immortal) {
-        EXPECT_EQ(frame, current.frames) << "the level ended early, exit reason " << exitreason;
-    }
+    EXPECT_EQ(frame, current.frames);
     // Every frame advances at least one tic; a frame that takes longer than ten is a hang.
     EXPECT_LE(PL_GetTicks() - start, static_cast<uint32_t>(frame) * 150u + 5000u);
 }
