@@ -30,6 +30,7 @@
 #include "ks_vl.h"
 #include "pl_clock.h"
 #include "support/process.h"
+#include "play_layers.h"
 
 namespace {
 
@@ -716,17 +717,7 @@ protected:
         IN_Startup();
         CopyDataSet(dir.path());
         std::filesystem::current_path(dir.path());
-        std::strcpy(extension, "hlv");
-        std::strcpy(graphext, "hlv");
-        std::strcpy(audioext, "hlv");
-        PM_Open();
-        CA_Startup();
-        CA_CacheGrChunk(GR_STATUSBAR);
-        LoadLatchMem();
-        InitTrigTables();
-        BuildWallPageTables();
-        ChangeViewSize(19);
-        BuildFlashPalettes();
+        StartPlayLayers();
         usemouse = usejoystick = false;
     }
 

@@ -26,6 +26,7 @@
 #include "pl_clock.h"
 #include "world_maps.h"
 #include "writers.h"
+#include "play_layers.h"
 
 namespace fs = std::filesystem;
 
@@ -130,22 +131,10 @@ protected:
         hlv::FillPlaceholders(data);
         dir = std::make_unique<ArchiveDir>("game-flow");
         dir->WriteDataSet(data);
-        for (const char* name : {"vgahead.hlv", "vgadict.hlv", "vgagraph.hlv"})
-            fs::copy_file(fs::path(BRAKMOR_DATA_DIR) / name, fs::path(dir->path()) / name,
-                          fs::copy_options::overwrite_existing);
+        CopyHalvardGraphics(dir->path());
         dir->Write("vswap.hlv", PageFile());
 
-        std::strcpy(extension, "hlv");
-        std::strcpy(graphext, "hlv");
-        std::strcpy(audioext, "hlv");
-        PM_Open();
-        CA_Startup();
-        CA_CacheGrChunk(GR_STATUSBAR);
-        LoadLatchMem();
-        InitTrigTables();
-        BuildWallPageTables();
-        ChangeViewSize(19);
-        BuildFlashPalettes();
+        StartPlayLayers();
 
         ResetProgress(2, 0);
         seen.clear();

@@ -25,6 +25,7 @@
 #include "halvard.h"
 #include "writers.h"
 #include "world_maps.h"
+#include "play_layers.h"
 
 namespace fs = std::filesystem;
 
@@ -82,22 +83,10 @@ protected:
         dir = std::make_unique<ArchiveDir>("run-game");
         dir->WriteDataSet(data);
         // The Halvard pictures for the play screen, and walls to draw the view with.
-        for (const char* name : {"vgahead.hlv", "vgadict.hlv", "vgagraph.hlv"})
-            fs::copy_file(fs::path(BRAKMOR_DATA_DIR) / name, fs::path(dir->path()) / name,
-                          fs::copy_options::overwrite_existing);
+        CopyHalvardGraphics(dir->path());
         dir->Write("vswap.hlv", PageFile());
 
-        std::strcpy(extension, "hlv");
-        std::strcpy(graphext, "hlv");
-        std::strcpy(audioext, "hlv");
-        PM_Open();
-        CA_Startup();
-        CA_CacheGrChunk(GR_STATUSBAR);
-        LoadLatchMem();
-        InitTrigTables();
-        BuildWallPageTables();
-        ChangeViewSize(19);
-        BuildFlashPalettes();
+        StartPlayLayers();
 
         ResetProgress(2, 0);
         progress.startscore = 700;
