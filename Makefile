@@ -21,7 +21,7 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	cd $(BUILD)/data 2>/dev/null || mkdir -p $(BUILD)/data; cd $(BUILD)/data && ../brakmor --windowed $(ARGS)
+	cd $(BUILD)/data && ../brakmor --windowed $(ARGS)
 
 test: build
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --timeout 300
