@@ -24,6 +24,8 @@ HighScore scoretable[MaxScores] = {
     defaultscoretable[4], defaultscoretable[5], defaultscoretable[6],
 };
 
+LRstruct LevelRatios[LRpack];
+
 namespace {
 
 void PutLE(uint8_t* p, uint32_t v, int bytes)

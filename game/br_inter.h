@@ -26,5 +26,13 @@ extern const HighScore defaultscoretable[MaxScores];
 void WriteScoreTable(uint8_t out[SCORETABLEBYTES]);
 void ReadScoreTable(const uint8_t in[SCORETABLEBYTES]);
 
+// The ratios and time of the last completion of each level index; kept for the whole game
+// and stored in saved games.
+constexpr int LRpack = 20;
+struct LRstruct {
+    int32_t kill, secret, treasure, time;  // percentages, and the level time in seconds
+};
+extern LRstruct LevelRatios[LRpack];
+
 // Draws the high-score screen into the screen buffer (no fade).
 void DrawScoreTable();
