@@ -305,6 +305,8 @@ TEST_F(Panel, ChoosingTheSelectedDeviceChangesNothingAndOtherDevicesSwitch)
     ASSERT_EQ(fxDevice, FX_ADLIB);
     ASSERT_EQ(digiDevice, DIGI_MIXER);
     ASSERT_EQ(musicDevice, MUSIC_ADLIB);
+    SDL_PauseAudio(1);
+    audioFollowsClock = true;
 
     // The current effect device again: the effects are not even reloaded.
     const uint8_t* effect = audiosegs[STARTADLIBSOUNDS + 4];

@@ -6,14 +6,17 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "br_main.h"
+#include "ks_sd.h"
 #include "ks_vl.h"
 #include "pl_clock.h"
 #include "support/events.h"
 #include "support/golden.h"
 
 InputScript script;
+bool audioFollowsClock = false;
 
 namespace {
 
@@ -23,9 +26,18 @@ namespace {
 constexpr auto kScenarioLimit = std::chrono::seconds(20);
 std::chrono::steady_clock::time_point deadline;
 
+uint32_t lastMix = 0;
+
 void OnClock(uint32_t now)
 {
     script.Due(now);
+    if (audioFollowsClock && now > lastMix) {
+        // The FM effects and music advance with the virtual clock, not on the audio thread.
+        std::vector<uint8_t> block(static_cast<size_t>(optSampleRate) * 4 * (now - lastMix) / 1000);
+        if (!block.empty())
+            SD_MixFmOutput(nullptr, block.data(), static_cast<int>(block.size()));
+    }
+    lastMix = now;
     if (std::chrono::steady_clock::now() > deadline) {
         std::fprintf(stderr, "the scenario is still waiting at %u ms of game time\n", now);
         std::fflush(stderr);
@@ -97,6 +109,8 @@ void MenuFixture::SetUp()
     CheckForEpisodes();
     StartupAll();
     script.clear();
+    audioFollowsClock = false;
+    lastMix = PL_GetTicks();
     deadline = std::chrono::steady_clock::now() + kScenarioLimit;
     PL_SetClockHook(OnClock);
 }

@@ -38,6 +38,8 @@ private:
 };
 
 extern InputScript script;
+// With the mixer paused, the clock mixes the FM output itself (sounds end on game time).
+extern bool audioFollowsClock;
 
 class MenuFixture : public ::testing::Test {
 protected:
