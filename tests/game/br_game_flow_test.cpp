@@ -14,6 +14,7 @@
 #include "br_draw.h"
 #include "br_game.h"
 #include "br_main.h"
+#include "br_menu.h"
 #include "br_play.h"
 #include "br_world.h"
 #include "engine/archive_fixture.h"
@@ -220,9 +221,12 @@ TEST_P(GameEnds, WithTheScoreItHadAtTheEnd)
     progress.livesleft = static_cast<int16_t>(current.lives);
     progress.startscore = progress.points = 300;
     script = [](int) { PlayLevel(current.reason); };
+    EnableEndGameMenuItem();
     RunGame();
 
     EXPECT_EQ(seen.size(), 1u);
+    EXPECT_STREQ(MainMenu[MI_VIEWSCORES].label, "View Scores") << "no game runs any more";
+    EXPECT_EQ(MainMenu[MI_VIEWSCORES].routine, MenuViewScores);
     EXPECT_EQ(progress.points, 800);
     EXPECT_EQ(progress.levelnum, current.level);
     EXPECT_EQ(progress.livesleft, current.livesafter);

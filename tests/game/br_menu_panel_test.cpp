@@ -493,6 +493,102 @@ TEST_F(Panel, TheViewSizeStaysIn4To21AndEscapeLeavesItUnchanged)
 }
 
 // ---------------------------------------------------------------------------------------
+// The keys in play
+
+std::vector<uint8_t> PauseArea()
+{
+    std::vector<uint8_t> area;
+    for (int y = 64; y < 96; y++)
+        for (int x = 128; x < 192; x++)
+            area.push_back(ScreenPixel(x, y));
+    return area;
+}
+
+std::vector<uint8_t> beforePause;
+bool pausePictureShown = false;
+
+class PlayKeys : public Panel {
+protected:
+    void SetUp() override
+    {
+        Panel::SetUp();
+        CleanupControlPanel();
+        ResetProgress(2, 0);
+        newgamerequested = false;
+        inlevel = true;
+        BeginLevelMusic();
+        DrawPlayFrame();
+        IN_ClearKeysDown();
+    }
+};
+
+TEST_F(PlayKeys, NothingHappensWhileTheScreenIsFadedOrADemoPlays)
+{
+    for (int c = 0; c < 2; c++) {
+        screenfaded = c == 0;
+        playingdemo = c == 1;
+        LastScan = sc_Escape;
+        Paused = true;
+        CheckPlayKeys();  // the menu or the pause would wait for input that never comes
+        EXPECT_EQ(LastScan, sc_Escape);
+        EXPECT_TRUE(Paused);
+    }
+    playingdemo = false;
+    screenfaded = false;
+}
+
+TEST_F(PlayKeys, EscapeOpensTheMainMenuAndBackToGameResumesTheLevelMusic)
+{
+    screenfaded = false;
+    LastScan = sc_Escape;
+    script.Key(1500, 'b');  // "Back to Game", the only item with that letter in a level
+    script.Key(2500, SDLK_RETURN);
+    CheckPlayKeys();
+    EXPECT_STREQ(MainMenu[MI_BACKTODEMO].label, "Back to Game");
+    EXPECT_EQ(MainItems.curpos, MI_BACKTODEMO);
+    EXPECT_EQ(LastScan, sc_None);
+    EXPECT_TRUE(screenfaded) << "the play loop fades the next frame in";
+    EXPECT_EQ(exitreason, EXIT_NONE);
+    EXPECT_FALSE(newgamerequested);
+    if (musicDevice == MUSIC_ADLIB) {
+        EXPECT_TRUE(SD_MusicPlaying());
+    }
+    EXPECT_EQ(fontnumber, 0);
+}
+
+TEST_F(PlayKeys, ThePauseKeyAndButtonShowThePausePictureUntilAKey)
+{
+    screenfaded = false;
+    for (bool button : {false, true}) {
+        SCOPED_TRACE(button ? "the pause button" : "the Pause key");
+        DrawPlayFrame();
+        beforePause = PauseArea();
+        pausePictureShown = false;
+        if (button)
+            buttondown[BTN_PAUSE] = true;
+        else
+            Paused = true;
+        script.At(1000, [] { pausePictureShown = PauseArea() != beforePause; });
+        script.Key(1500, SDLK_SPACE);
+        CheckPlayKeys();
+        buttondown[BTN_PAUSE] = false;
+        EXPECT_TRUE(pausePictureShown);
+        EXPECT_FALSE(Paused);
+    }
+}
+
+TEST_F(PlayKeys, F10AnsweredNoGoesBackToTheLevel)
+{
+    screenfaded = false;
+    LastScan = sc_F10;
+    script.Key(1000, 'n');
+    CheckPlayKeys();
+    EXPECT_EQ(winHeight, 200);
+    EXPECT_EQ(LastScan, sc_None);
+    EXPECT_EQ(exitreason, EXIT_NONE);
+}
+
+// ---------------------------------------------------------------------------------------
 // Golden frames of every screen
 
 TEST_F(Panel, ScreensMatchTheirGoldenFrames)
