@@ -281,6 +281,9 @@ TEST_F(Panel, TheSoundItemsFollowTheDevicesFound)
     digiAvailable = digi;
 }
 
+// The FM effect playing just after the choice (the confirming sound is 32).
+uint16_t soundAfterChoice;
+
 // Moves the sound menu's cursor from item `from` to `to` with Down, chooses it, and leaves.
 void ChooseSoundItem(int from, int to)
 {
@@ -294,6 +297,8 @@ void ChooseSoundItem(int from, int to)
         while (!SoundMenu[i].avail);
     }
     script.Key(at, SDLK_RETURN);
+    soundAfterChoice = 0;
+    script.At(at + 40, [] { soundAfterChoice = SD_SoundPlaying(); });
     script.Key(at + 1500, SDLK_ESCAPE);
     MenuSound(0);
 }
@@ -308,17 +313,27 @@ TEST_F(Panel, ChoosingTheSelectedDeviceChangesNothingAndOtherDevicesSwitch)
     SDL_PauseAudio(1);
     audioFollowsClock = true;
 
-    // The current effect device again: the effects are not even reloaded.
+    // Each device chosen again: nothing changes, the effects are not even reloaded and the
+    // music is not restarted.
     const uint8_t* effect = audiosegs[STARTADLIBSOUNDS + 4];
     ASSERT_NE(effect, nullptr);
-    ChooseSoundItem(0, 2);
-    EXPECT_EQ(fxDevice, FX_ADLIB);
-    EXPECT_EQ(audiosegs[STARTADLIBSOUNDS + 4], effect);
+    for (int item : {2, 7, 11}) {
+        SCOPED_TRACE(testing::Message() << "item " << item);
+        menusong = INTROSONG;
+        ChooseSoundItem(0, item);
+        EXPECT_EQ(fxDevice, FX_ADLIB);
+        EXPECT_EQ(digiDevice, DIGI_MIXER);
+        EXPECT_EQ(musicDevice, MUSIC_ADLIB);
+        EXPECT_EQ(audiosegs[STARTADLIBSOUNDS + 4], effect);
+        EXPECT_EQ(menusong, INTROSONG);
+        EXPECT_NE(soundAfterChoice, 32) << "no confirming sound";
+    }
 
     ChooseSoundItem(0, 5);
     EXPECT_EQ(digiDevice, DIGI_OFF);
     ChooseSoundItem(5, 7);
     EXPECT_EQ(digiDevice, DIGI_MIXER);
+    EXPECT_EQ(soundAfterChoice, 32) << "a change is confirmed with a sound";
     ChooseSoundItem(0, 0);
     EXPECT_EQ(fxDevice, FX_OFF);
     ChooseSoundItem(0, 2);
