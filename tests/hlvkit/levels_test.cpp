@@ -464,7 +464,8 @@ TEST_F(ShippedLevels, SecondLevelExitNeedsTheBossKey) {
 
 #ifdef HLVKIT_BIN
 // `hlvkit check` on a data set whose first level lost its gold key: everything behind the gold
-// door, and the way out, is reported with the level and the tile.
+// door (the chapel's chalice among it), and the way out, is reported with the level and the
+// tile.
 TEST_F(ShippedLevels, ToolkitCheckReportsABrokenLevel) {
     for (auto& c : data.levels[0]->planes[1])
         if (c == 43) c = 0;
@@ -474,7 +475,7 @@ TEST_F(ShippedLevels, ToolkitCheckReportsABrokenLevel) {
     ASSERT_TRUE(hlv::WriteDataSet(data, dir.path(), &error)) << error;
     ProcessResult r = RunProcess({HLVKIT_BIN, "check", dir.path()});
     EXPECT_EQ(r.exitStatus, 1);
-    EXPECT_NE(r.output.find("levels: level 0 (The Gatehouse): (37, 21): the silver key cannot be reached"),
+    EXPECT_NE(r.output.find("levels: level 0 (The Gatehouse): (50, 9): treasure (object code 53) cannot be reached"),
               std::string::npos)
         << r.output;
     EXPECT_NE(r.output.find("levels: level 0 (The Gatehouse): no elevator switch can be reached"),
