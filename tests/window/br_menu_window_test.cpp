@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -113,7 +114,15 @@ protected:
     {
         std::vector<std::string> argv = {BRAKMOR_BIN, "--windowed"};
         argv.insert(argv.end(), options.begin(), options.end());
-        game = Spawn(argv, dir.path(), {displayEnv, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"},
+        // In a sanitized build the X library's own leaks would turn the exit status into 1.
+        const std::string suppressions = dir.file("lsan.supp");
+        std::FILE* f = std::fopen(suppressions.c_str(), "w");
+        ASSERT_TRUE(f);
+        std::fputs("leak:libX11\n", f);
+        std::fclose(f);
+        game = Spawn(argv, dir.path(),
+                     {displayEnv, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                      "LSAN_OPTIONS=suppressions=" + suppressions},
                      -1, dir.file("output.txt"));
         ASSERT_GT(game, 0);
         window = FindWindow(displayEnv, "Halvard", 30);
@@ -214,7 +223,8 @@ TEST_F(MenuWindow, FromTheTitleIntoALevelAndOutThroughTheMenuKeepingTheViewSize)
     int status = -1;
     ASSERT_TRUE(Reap(game, 10000, &status)) << "the quit question answered yes ends the program";
     game = -1;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << status << "; the program printed:\n" << ReadFileText(dir.file("output.txt"));
     const std::string config = ReadFileText(dir.file("config.hlv"));
     ASSERT_EQ(config.size(), 724u);
     EXPECT_EQ(static_cast<uint8_t>(config[716]), 16) << "the view size was 19, three smaller";
@@ -225,10 +235,11 @@ TEST_F(MenuWindow, FromTheTitleIntoALevelAndOutThroughTheMenuKeepingTheViewSize)
     Press("Return");
     ASSERT_TRUE(WaitFor(IsSkillMenu, 10));
     Press("Return");
-    ASSERT_TRUE(WaitFor(IsLevel, 15));
-    const Image level = Shoot();
-    EXPECT_TRUE(Is(level, 20, 80, 127)) << "border left of a view of size 16";
-    EXPECT_FALSE(Is(level, 40, 80, 127)) << "the view itself";
+    // Once the level has faded in: the border left of a view of size 16, the view beside it.
+    const auto smallView = [](const Image& i) {
+        return IsLevel(i) && Is(i, 20, 80, 127) && !Is(i, 40, 80, 127);
+    };
+    EXPECT_TRUE(WaitFor(smallView, 15)) << "the view size of the configuration";
     Press("Escape");
     ASSERT_TRUE(WaitFor(IsMainMenu, 10));
     Press("Escape");
