@@ -357,6 +357,19 @@ TEST_F(Panel, SwitchingTheMusicOnRestartsTheMenuSong)
     EXPECT_TRUE(SD_MusicPlaying());
 }
 
+TEST_F(Panel, EnteringThePanelOutsideALevelStopsTheEffectPlayingFromTheSetItReloads)
+{
+    if (fxDevice != FX_ADLIB)
+        GTEST_SKIP() << "no FM effects";
+    SDL_PauseAudio(1);  // the effect cannot end on its own
+    ShootSnd();
+    ASSERT_EQ(SD_SoundPlaying(), 32);
+    inlevel = false;
+    SetupControlPanel();
+    EXPECT_EQ(SD_SoundPlaying(), 0) << "the audio thread would read a released chunk";
+    EXPECT_NE(audiosegs[STARTADLIBSOUNDS + 32], nullptr) << "the set is loaded again";
+}
+
 // ---------------------------------------------------------------------------------------
 // Controls
 

@@ -204,17 +204,30 @@ TEST_F(MenuWindow, FromTheTitleIntoALevelAndOutThroughTheMenuKeepingTheViewSize)
     EXPECT_TRUE(WaitFor(paused, 5)) << "the pause picture";
     Press("space");
 
-    // Change View (the second item starting with C), three steps smaller, then quit.
+    // Change View (the second item starting with C), a few steps smaller, then quit. A press
+    // held across two steps of the size on a loaded machine is one more step, so the size
+    // is read from the screen: the view's left edge (its dark outline one pixel outside it)
+    // is 8 pixels further in for each step.
     Press("Escape");
     ASSERT_TRUE(WaitFor(IsMainMenu, 10));
     Press("c");
     Press("c");
     Press("Return");
-    SleepMs(600);
+    const auto viewLeft = [](const Image& i) {
+        for (int x = 0; x < 160; x++)
+            if (Is(i, x, 80, 0))
+                return x;
+        return -1;
+    };
+    ASSERT_TRUE(WaitFor([&](const Image& i) { return viewLeft(i) == 160 - 8 * 19 - 1; }, 10))
+        << "the view-size screen at the default size 19";
     for (int i = 0; i < 3; i++) {
         Press("Down");
         SleepMs(300);
     }
+    const int left = viewLeft(Shoot());
+    const int size = (160 - left - 1) / 8;
+    ASSERT_TRUE(size >= 4 && size < 19) << "view left edge at " << left;
     Press("Return");
     ASSERT_TRUE(WaitFor(IsMainMenu, 10)) << "back in the main menu after the view size";
     Press("Escape");
@@ -227,7 +240,7 @@ TEST_F(MenuWindow, FromTheTitleIntoALevelAndOutThroughTheMenuKeepingTheViewSize)
         << status << "; the program printed:\n" << ReadFileText(dir.file("output.txt"));
     const std::string config = ReadFileText(dir.file("config.hlv"));
     ASSERT_EQ(config.size(), 724u);
-    EXPECT_EQ(static_cast<uint8_t>(config[716]), 16) << "the view size was 19, three smaller";
+    EXPECT_EQ(static_cast<uint8_t>(config[716]), size) << "the view size chosen is stored";
 
     // The next start: a new game shows the smaller view inside the border.
     Start({"--nowait"});
@@ -235,9 +248,9 @@ TEST_F(MenuWindow, FromTheTitleIntoALevelAndOutThroughTheMenuKeepingTheViewSize)
     Press("Return");
     ASSERT_TRUE(WaitFor(IsSkillMenu, 10));
     Press("Return");
-    // Once the level has faded in: the border left of a view of size 16, the view beside it.
-    const auto smallView = [](const Image& i) {
-        return IsLevel(i) && Is(i, 20, 80, 127) && !Is(i, 40, 80, 127);
+    // Once the level has faded in: the border left of the view, the view beside it.
+    const auto smallView = [left](const Image& i) {
+        return IsLevel(i) && Is(i, left - 4, 80, 127) && !Is(i, left + 4, 80, 127);
     };
     EXPECT_TRUE(WaitFor(smallView, 15)) << "the view size of the configuration";
     Press("Escape");
