@@ -6,6 +6,7 @@
 #include "br_agent.h"
 #include "br_draw.h"
 #include "br_enemy.h"
+#include "br_inter.h"
 #include "br_main.h"
 #include "br_play.h"
 #include "br_world.h"
@@ -372,15 +373,6 @@ void RedrawStatusInView()
 
 namespace {
 
-// The screens between levels and the high-score entry are not built yet; these are where
-// the game loop shows them.
-void ShowLevelEntryScreen() {}
-void ShowLevelTally() {}
-void EnterHighScore(int32_t score, int reachedlevel)
-{
-    (void)score;
-    (void)reachedlevel;
-}
 // While a game runs the main menu's view-scores entry reads "End Game"; the menu puts its
 // own entry back when it exists.
 void RestoreViewScoresMenuItem() {}

@@ -27,6 +27,7 @@
 #include "world_maps.h"
 #include "writers.h"
 #include "play_layers.h"
+#include "answer_waits.h"
 
 namespace fs = std::filesystem;
 
@@ -83,14 +84,16 @@ void EveryFrame()
     script(static_cast<int>(seen.size()));
 }
 
-// A level played well: score, counters and keys gained, then the given exit.
+// A level played well: score, counters and keys gained, then the given exit. The time is
+// past every par and the corridors hold nothing to count, so the tally gives no bonus except
+// on the levels without a par time.
 void PlayLevel(int32_t reason)
 {
     progress.points += 500;
     progress.killsmade = 3;
     progress.treasurefound = 2;
     progress.secretcount = 1;
-    progress.leveltics = 5000;
+    progress.leveltics = 7 * 60 * 70;
     progress.keys = 3;
     exitreason = reason;
 }
@@ -139,12 +142,15 @@ protected:
         ResetProgress(2, 0);
         seen.clear();
         checkplaykeys = EveryFrame;
+        // The tally, the end-of-demo message and the high-score screen wait for a key.
+        AnswerWaits(sc_Return);
     }
 
     void TearDown() override
     {
         checkplaykeys = [] {};
         script = nullptr;
+        StopAnsweringWaits();
     }
 };
 
@@ -242,7 +248,8 @@ struct Transition {
     int level;
     int32_t reason;
     int next;
-    int32_t startscore;  // 300 at the start, 800 after the level's points
+    int32_t startscore;  // 300 at the start, 800 after the level's points, 15800 with the
+                         // bonus of a level without par time
 };
 
 class LevelExit : public GameFlow, public ::testing::WithParamInterface<Transition> {};
@@ -272,9 +279,9 @@ INSTANTIATE_TEST_SUITE_P(
     Halvard, LevelExit,
     ::testing::Values(Transition{0, EXIT_LEVELDONE, 1, 800},
                       Transition{3, EXIT_SECRETLEVEL, 18, 800},
-                      Transition{18, EXIT_LEVELDONE, 4, 800},
+                      Transition{18, EXIT_LEVELDONE, 4, 15800},
                       Transition{11, EXIT_SECRETLEVEL, 19, 800},
-                      Transition{19, EXIT_LEVELDONE, 12, 800},
+                      Transition{19, EXIT_LEVELDONE, 12, 15800},
                       Transition{5, EXIT_SECRETLEVEL, 5, 800},
                       Transition{4, EXIT_ABORT, 4, 300}),
     [](const auto& info) {
@@ -322,6 +329,7 @@ protected:
     // Loads level 0 and runs the death sequence; returns the tics it took.
     uint32_t Die(int facing, const objstruct* by)
     {
+        StopAnsweringWaits();  // the death's wait is part of the time measured
         progress.livesleft = 3;
         BuildLevel();
         playeractor->facing = static_cast<int16_t>(facing);

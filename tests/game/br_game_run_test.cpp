@@ -26,6 +26,7 @@
 #include "writers.h"
 #include "world_maps.h"
 #include "play_layers.h"
+#include "answer_waits.h"
 
 namespace fs = std::filesystem;
 
@@ -91,9 +92,15 @@ protected:
         ResetProgress(2, 0);
         progress.startscore = 700;
         progress.points = 12345;  // a game starting at a level scores from startscore
+        // The tally, the end-of-demo message and the high-score screen wait for a key.
+        AnswerWaits(sc_Return);
     }
 
-    void TearDown() override { checkplaykeys = [] {}; }
+    void TearDown() override
+    {
+        checkplaykeys = [] {};
+        StopAnsweringWaits();
+    }
 };
 
 TEST_F(Game, ALevelStartsScoredFromItsStartAndTheGameEndsWithIt)
@@ -108,7 +115,8 @@ TEST_F(Game, ALevelStartsScoredFromItsStartAndTheGameEndsWithIt)
     };
     RunGame();
     EXPECT_EQ(frames, 3);
-    EXPECT_EQ(progress.points, 700);
+    // Level index 1 done at once: its par of 3:30 left whole, 210 s at 500 points.
+    EXPECT_EQ(progress.points, 700 + 210 * 500);
     EXPECT_FALSE(inlevel);
     EXPECT_FALSE(newgamerequested);
     EXPECT_FALSE(fizzlenext) << "the first frame fizzled in";
