@@ -13,6 +13,8 @@
 #include "br_agent.h"
 #include "br_draw.h"
 #include "br_game.h"
+#include "br_menu.h"
+#include "br_inter.h"
 #include "br_main.h"
 #include "br_play.h"
 #include "br_world.h"
@@ -21,6 +23,7 @@
 #include "ks_ca.h"
 #include "ks_in.h"
 #include "ks_pm.h"
+#include "ks_us.h"
 #include "ks_vh.h"
 #include "ks_vl.h"
 #include "pl_clock.h"
@@ -71,6 +74,7 @@ struct Seen {
     int32_t points, startscore;
     int lives, hitpoints, rounds, keys, gun;
     int killsmade, treasurefound, secretcount, leveltics;
+    bool entered;  // the level-entry screen was shown since the frame before
 };
 std::vector<Seen> seen;
 std::function<void(int frame)> script;
@@ -80,7 +84,9 @@ void EveryFrame()
     seen.push_back({progress.levelnum, playeractor->tilex, progress.points, progress.startscore,
                     progress.livesleft, progress.hitpoints, progress.rounds, progress.keys,
                     progress.gun, progress.killsmade, progress.treasurefound,
-                    progress.secretcount, progress.leveltics});
+                    progress.secretcount, progress.leveltics, winWidth == 224 * scaleFactor});
+    // The entry screen leaves the text window on its picture; nothing else sets that width.
+    winWidth = 0;
     script(static_cast<int>(seen.size()));
 }
 
@@ -140,6 +146,10 @@ protected:
         StartPlayLayers();
 
         ResetProgress(2, 0);
+        for (int i = 0; i < MaxScores; i++)
+            scoretable[i] = defaultscoretable[i];
+        for (LRstruct& r : LevelRatios)
+            r = {-1, -1, -1, -1};
         seen.clear();
         checkplaykeys = EveryFrame;
         // The tally, the end-of-demo message and the high-score screen wait for a key.
@@ -205,6 +215,47 @@ TEST_F(GameFlow, DeathTakesALifeAndRestartsTheLevelFromItsStartScore)
     EXPECT_EQ(progress.bestgun, 1);
     EXPECT_EQ(again.keys, 0);
     EXPECT_EQ(again.killsmade, 0);
+    EXPECT_TRUE(seen[0].entered);
+    EXPECT_FALSE(again.entered) << "a restart after a death has no entry screen";
+    EXPECT_EQ(LevelRatios[0].time, -1) << "and no tally";
+}
+
+TEST_F(GameFlow, TheLastLevelEndsInTheTallyAndTheHighScoreTable)
+{
+    progress.levelnum = 1;
+    progress.startscore = progress.points = 20000;
+    script = [](int) {
+        PlayLevel(EXIT_LEVELDONE);
+        progress.killsum = 4;
+    };
+    RunGame();
+
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(seen[0].entered);
+    EXPECT_EQ(LevelRatios[1].kill, 75) << "the tally stored the level's ratios";
+    EXPECT_EQ(LevelRatios[1].time, 7 * 60);
+    EXPECT_EQ(scoretable[0].score, 20500);
+    EXPECT_EQ(scoretable[0].completed, 2) << "level 2 recorded as reached";
+    EXPECT_STREQ(scoretable[0].playername, "") << "the name was answered with Return";
+    EXPECT_STREQ(scoretable[1].playername, defaultscoretable[0].playername);
+    EXPECT_EQ(menusong, 20) << "the high-score song";
+}
+
+TEST_F(GameFlow, GameOverEntersTheScoreAtDeath)
+{
+    progress.livesleft = 0;
+    progress.startscore = progress.points = 30000;
+    script = [](int) {
+        progress.points += 500;
+        EndGame();
+    };
+    RunGame();
+
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(progress.livesleft, -1);
+    EXPECT_EQ(scoretable[0].score, 30500) << "not the level's start score";
+    EXPECT_EQ(scoretable[0].completed, 1);
+    EXPECT_EQ(LevelRatios[0].time, -1) << "no tally";
 }
 
 // Exits that end the game at once; the score at the end is kept, not put back.
