@@ -1,6 +1,7 @@
 #include "br_game.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "br_agent.h"
@@ -8,6 +9,7 @@
 #include "br_enemy.h"
 #include "br_inter.h"
 #include "br_main.h"
+#include "br_menu.h"
 #include "br_play.h"
 #include "br_world.h"
 #include "ks_in.h"
@@ -373,9 +375,14 @@ void RedrawStatusInView()
 
 namespace {
 
-// While a game runs the main menu's view-scores entry reads "End Game"; the menu puts its
-// own entry back when it exists.
-void RestoreViewScoresMenuItem() {}
+// While a game runs the main menu's view-scores entry reads "End Game"; at its end the
+// entry shows the high scores again.
+void RestoreViewScoresMenuItem()
+{
+    MainMenu[MI_VIEWSCORES].routine = MenuViewScores;
+    std::snprintf(MainMenu[MI_VIEWSCORES].label, sizeof MainMenu[MI_VIEWSCORES].label,
+                  "View Scores");
+}
 
 bool ViewFillsScreen() { return viewSizeStep == 21; }
 

@@ -216,48 +216,6 @@ constexpr int PERCENT100BONUS = 10000;
 constexpr int NOPARBONUS = 15000;    // the levels without a par time
 constexpr int MAXLEVELSECONDS = 5940;  // 99 minutes: what the two-digit clock shows
 
-// A box of centred text in the menu font, as the menus show their messages.
-void TallyMessage(const char* text)
-{
-    CA_CacheGrChunk(GR_FONT1);
-    fontnumber = 1;
-    uint16_t w, h;
-    VW_MeasurePropString("A", &w, &h);
-    const int lineheight = h;
-    int height = lineheight, width = 0, linewidth = 0;
-    char line[128];
-    int used = 0;
-    auto endline = [&](bool last) {
-        line[used] = '\0';
-        VW_MeasurePropString(line, &w, &h);
-        linewidth = w + (last ? 10 : 0);
-        if (linewidth > width)
-            width = linewidth;
-        used = 0;
-    };
-    for (const char* c = text; *c; c++) {
-        if (*c == '\n') {
-            height += lineheight;
-            endline(false);
-        } else if (used < static_cast<int>(sizeof line) - 1) {
-            line[used++] = *c;
-        }
-    }
-    endline(true);
-
-    textY = static_cast<uint16_t>(winHeight / 2 - height / 2);
-    textX = winX = static_cast<uint16_t>(160 - width / 2);
-    const int x = textX - 5, y = textY - 5, bw = width + 10, bh = height + 10;
-    VWB_Bar(x, y, bw, bh, 23);
-    VWB_Hlin(x, x + bw, y, 19);
-    VWB_Vlin(y, y + bh, x, 19);
-    VWB_Hlin(x, x + bw, y + bh, 0);
-    VWB_Vlin(y, y + bh, x + bw, 0);
-    SETFONTCOLOR(0, 23);
-    US_PrintText(text);
-    VW_UpdateScreen();
-}
-
 bool NoParLevel(int level) { return level == 4 || level == 9 || level == 15 || level >= 17; }
 
 void BreatheWhileSoundPlays()
@@ -475,7 +433,7 @@ void ShowLevelTally()
     if (level == 1) {
         intersounds.playsound(SND_DEMOEND);
         CA_CacheGrChunk(GR_FONT1);
-        TallyMessage(DEMOENDTEXT);
+        Message(DEMOENDTEXT);
         UNCACHEGRCHUNK(GR_FONT1);
         IN_ClearKeysDown();
         IN_Ack();
