@@ -1,6 +1,7 @@
 #include "br_game.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
@@ -386,6 +387,33 @@ void RestoreViewScoresMenuItem()
 
 bool ViewFillsScreen() { return viewSizeStep == 21; }
 
+// Test seam of the real-window tests: with BRAKMOR_TEST_LEVELEND_TICS=n in the environment
+// every level counts as completed once it has run n tics, so a test reaches the tally and
+// the next level without a route through the map. Unset (as for every player) it does nothing.
+int32_t testlevelendtics = 0;
+void (*playkeysbeforeseam)() = nullptr;
+
+void CheckPlayKeysAndTestLevelEnd()
+{
+    playkeysbeforeseam();
+    if (exitreason == EXIT_NONE && progress.leveltics >= testlevelendtics)
+        exitreason = EXIT_LEVELDONE;
+}
+
+void InstallTestLevelEnd()
+{
+    const char* value = std::getenv("BRAKMOR_TEST_LEVELEND_TICS");
+    if (!value || checkplaykeys == CheckPlayKeysAndTestLevelEnd)
+        return;
+    char* end = nullptr;
+    const long tics = std::strtol(value, &end, 10);
+    if (end == value || *end != '\0' || tics < 1 || tics > 1000000)
+        return;
+    testlevelendtics = static_cast<int32_t>(tics);
+    playkeysbeforeseam = checkplaykeys;
+    checkplaykeys = CheckPlayKeysAndTestLevelEnd;
+}
+
 // Where the game goes after a completed level; the secret exits lead to the hidden levels.
 int NextLevel(int level, int32_t reason)
 {
@@ -506,6 +534,7 @@ void PlayerDeath()
 
 void RunGame()
 {
+    InstallTestLevelEnd();
     for (;;) {
         // Game start, and every restart after a new game or a load from the menu.
         SD_StopDigitized();
