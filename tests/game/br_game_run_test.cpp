@@ -125,6 +125,28 @@ TEST_F(Game, ALevelStartsScoredFromItsStartAndTheGameEndsWithIt)
     EXPECT_EQ(progress.keys, 0);
 }
 
+// Clock waits while the first frame of a level dissolves in, and how many of them had the
+// screen faded to black.
+int fizzleWaits = 0, fizzleWaitsFaded = 0;
+void WatchTheFizzle(uint32_t)
+{
+    if (!fizzlenext)
+        return;
+    fizzleWaits++;
+    fizzleWaitsFaded += screenfaded;
+}
+
+TEST_F(Game, TheFirstFrameDissolvesInAfterTheEntryScreenWithThePaletteUp)
+{
+    progress.livesleft = 0;  // the game ends with the first frame
+    checkplaykeys = [] { exitreason = EXIT_DIED; };
+    fizzleWaits = fizzleWaitsFaded = 0;
+    PL_SetClockHook(WatchTheFizzle);
+    RunGame();
+    EXPECT_GT(fizzleWaits, 10);
+    EXPECT_EQ(fizzleWaitsFaded, 0) << "the dissolve ran unseen under a black palette";
+}
+
 TEST_F(Game, TheRelicMovesThePlayerToTheHiddenLevelAtTheSameSpot)
 {
     static int frames;
