@@ -271,6 +271,28 @@ bool CountRatio(int row, int percent, int32_t& bonus)
     return true;
 }
 
+// The count of the time bonus, one step a second left; false when the player acknowledged
+// during it.
+bool CountTime(int32_t timeleft, int32_t& bonus)
+{
+    if (timeleft == 0)
+        return true;
+    for (int i = 0; i <= timeleft; i++) {
+        WriteNumber(36, 7, i * TIMEBONUS);
+        if (i % 50 == 0)
+            intersounds.playsound(SND_COUNT);
+        VW_UpdateScreen();
+        BreatheWhileSoundPlays();
+        if (IN_CheckAck())
+            return false;
+    }
+    bonus = timeleft * TIMEBONUS;
+    VW_UpdateScreen();
+    intersounds.playsound(SND_COUNTDONE);
+    BreatheWhileSoundPlays();
+    return true;
+}
+
 int Percent(int part, int total) { return total ? part * 100 / total : 0; }
 
 // The counts of the tally: the time bonus, then the three ratios; the player may cut them
@@ -309,26 +331,10 @@ void CountTally(int level)
     const int secret = Percent(progress.secretcount, progress.secretsum);
     const int treasure = Percent(progress.treasurefound, progress.treasuretotal);
 
-    [&] {
-        int32_t bonus = 0;
-        if (timeleft != 0) {
-            for (int i = 0; i <= timeleft; i++) {
-                WriteNumber(36, 7, i * TIMEBONUS);
-                if (i % 50 == 0)
-                    intersounds.playsound(SND_COUNT);
-                VW_UpdateScreen();
-                BreatheWhileSoundPlays();
-                if (IN_CheckAck())
-                    return;
-            }
-            bonus = timeleft * TIMEBONUS;
-            VW_UpdateScreen();
-            intersounds.playsound(SND_COUNTDONE);
-            BreatheWhileSoundPlays();
-        }
-        if (CountRatio(14, kill, bonus) && CountRatio(16, secret, bonus))
-            CountRatio(18, treasure, bonus);
-    }();
+    int32_t running = 0;  // the bonus as the counts show it
+    if (CountTime(timeleft, running) && CountRatio(14, kill, running) &&
+        CountRatio(16, secret, running))
+        CountRatio(18, treasure, running);
 
     // The final values, also where an acknowledgement jumps to.
     WriteNumber(37, 14, kill);

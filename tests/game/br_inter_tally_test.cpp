@@ -290,6 +290,38 @@ TEST_F(Tally, TheLastLevelOfTheDataSetEndsWithTheDemoMessage)
     EXPECT_EQ(progress.points, 1000 + (210 - 100) * 500 + 10000);
 }
 
+// The tally draws in the 320 x 200 space scaled up from the top left; on screens whose
+// height is not a multiple of 200 its backdrop reaches down to the status bar.
+struct TallySize {
+    int width, height;
+};
+
+class TallyScales : public Tally, public ::testing::WithParamInterface<TallySize> {};
+
+TEST_P(TallyScales, CountsToTheEndOnEveryScreen)
+{
+    ShutdownAll();
+    screenWidth = static_cast<unsigned>(GetParam().width);
+    screenHeight = static_cast<unsigned>(GetParam().height);
+    StartupAll();
+    ResetProgress(2, 0);
+    progress.points = 1000;
+    progress.extralifeat = 1 << 30;
+    Run(0, 60, {{1, 1}, {1, 2}, {0, 0}});
+    EXPECT_EQ(progress.points, 1000 + 15000 + 10000);
+    const int s = static_cast<int>(scaleFactor);
+    const size_t lastBackdropRow = static_cast<size_t>(screenHeight - 39 * s - 1);
+    EXPECT_EQ(finalFrame[lastBackdropRow * bufferPitch + screenWidth - 1], 127);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, TallyScales,
+                         ::testing::Values(TallySize{640, 400}, TallySize{1024, 768},
+                                           TallySize{1280, 1024}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
+                         });
+
 // ---------------------------------------------------------------------------------------
 // The level-entry screen
 
