@@ -165,7 +165,7 @@ void EnterHighScore(int32_t score, int completed)
     textY = static_cast<uint16_t>(76 + 16 * n);
     textX = 16;
     fontnumber = 1;
-    CA_CacheGrChunk(GR_FONT1);  // DrawScoreTable leaves it loaded; the editor needs it
+    CA_CacheGrChunk(GR_FONT1);  // the editor writes in it (DrawScoreTable has it loaded)
     VWB_Bar(textX - 2, textY - 2, 145, 15, 156);
     VW_UpdateScreen();
     backcolor = 156;
