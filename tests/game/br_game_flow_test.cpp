@@ -234,8 +234,8 @@ TEST_F(GameFlow, TheLastLevelEndsInTheTallyAndTheHighScoreTable)
     EXPECT_TRUE(seen[0].entered);
     EXPECT_EQ(LevelRatios[1].kill, 75) << "the tally stored the level's ratios";
     EXPECT_EQ(LevelRatios[1].time, 7 * 60);
-    EXPECT_EQ(scoretable[0].score, 20500);
-    EXPECT_EQ(scoretable[0].completed, 2) << "level 2 recorded as reached";
+    EXPECT_EQ(int32_t{scoretable[0].score}, 20500);
+    EXPECT_EQ(int{scoretable[0].completed}, 2) << "level 2 recorded as reached";
     EXPECT_STREQ(scoretable[0].playername, "") << "the name was answered with Return";
     EXPECT_STREQ(scoretable[1].playername, defaultscoretable[0].playername);
     EXPECT_EQ(menusong, 20) << "the high-score song";
@@ -253,8 +253,8 @@ TEST_F(GameFlow, GameOverEntersTheScoreAtDeath)
 
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(progress.livesleft, -1);
-    EXPECT_EQ(scoretable[0].score, 30500) << "not the level's start score";
-    EXPECT_EQ(scoretable[0].completed, 1);
+    EXPECT_EQ(int32_t{scoretable[0].score}, 30500) << "not the level's start score";
+    EXPECT_EQ(int{scoretable[0].completed}, 1);
     EXPECT_EQ(LevelRatios[0].time, -1) << "no tally";
 }
 

@@ -107,8 +107,8 @@ protected:
         ASSERT_EQ(chdir(dir.path().c_str()), 0);
         PL_UseVirtualClock(1000);
         optNoWait = true;
-        screenWidth = 320;
-        screenHeight = 200;
+        screenWidth = static_cast<unsigned>(Width());
+        screenHeight = static_cast<unsigned>(Height());
         fullscreen = false;
         CheckForEpisodes();
         StartupAll();
@@ -126,6 +126,10 @@ protected:
         progress.points = progress.startscore = 1000;
         progress.extralifeat = 1 << 30;  // no extra life in the way of the figures
     }
+
+    // The screen the layers start on.
+    virtual int Width() const { return 320; }
+    virtual int Height() const { return 200; }
 
     void TearDown() override
     {
@@ -296,17 +300,14 @@ struct TallySize {
     int width, height;
 };
 
-class TallyScales : public Tally, public ::testing::WithParamInterface<TallySize> {};
+class TallyScales : public Tally, public ::testing::WithParamInterface<TallySize> {
+protected:
+    int Width() const override { return GetParam().width; }
+    int Height() const override { return GetParam().height; }
+};
 
 TEST_P(TallyScales, CountsToTheEndOnEveryScreen)
 {
-    ShutdownAll();
-    screenWidth = static_cast<unsigned>(GetParam().width);
-    screenHeight = static_cast<unsigned>(GetParam().height);
-    StartupAll();
-    ResetProgress(2, 0);
-    progress.points = 1000;
-    progress.extralifeat = 1 << 30;
     Run(0, 60, {{1, 1}, {1, 2}, {0, 0}});
     EXPECT_EQ(progress.points, 1000 + 15000 + 10000);
     const int s = static_cast<int>(scaleFactor);
@@ -338,7 +339,11 @@ struct EntrySize {
     int width, height;
 };
 
-class EntryScreen : public Tally, public ::testing::WithParamInterface<EntrySize> {};
+class EntryScreen : public Tally, public ::testing::WithParamInterface<EntrySize> {
+protected:
+    int Width() const override { return GetParam().width; }
+    int Height() const override { return GetParam().height; }
+};
 
 // At every scale the get-ready picture is centred above the status bar, its progress bar full
 // along the bottom of the picture's text window, and the palette is up when the level's
@@ -346,10 +351,6 @@ class EntryScreen : public Tally, public ::testing::WithParamInterface<EntrySize
 TEST_P(EntryScreen, ShowsTheGetReadyPictureWithAFullBar)
 {
     const EntrySize size = GetParam();
-    ShutdownAll();
-    screenWidth = static_cast<unsigned>(size.width);
-    screenHeight = static_cast<unsigned>(size.height);
-    StartupAll();
     mapon = 0;
     progress.levelnum = 0;
 

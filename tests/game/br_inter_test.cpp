@@ -189,12 +189,12 @@ TEST_F(ScoreScreen, APlacedResultShiftsTheTableDownAndTakesTheTypedName)
 
     EXPECT_EQ(menusong, 20);
     EXPECT_STREQ(scoretable[3].playername, "ann");
-    EXPECT_EQ(scoretable[3].score, 40000);
-    EXPECT_EQ(scoretable[3].completed, 2);
+    EXPECT_EQ(int32_t{scoretable[3].score}, 40000);
+    EXPECT_EQ(int{scoretable[3].completed}, 2);
     const char* order[MaxScores] = {"P0", "P1", "P2", "ann", "P3", "P4", "P5"};
     for (int i = 0; i < MaxScores; i++)
         EXPECT_STREQ(scoretable[i].playername, order[i]) << "row " << i;
-    EXPECT_EQ(scoretable[6].score, 10000) << "the last entry dropped out";
+    EXPECT_EQ(int32_t{scoretable[6].score}, 10000) << "the last entry dropped out";
     ASSERT_FALSE(entryFrame.empty());
     ExpectGoldenFrame("high_score_entry", entryFrame.data(), 320, 200, bufferPitch);
 }
@@ -204,7 +204,7 @@ TEST_F(ScoreScreen, ACancelledNameLeavesTheEntryNameless)
     TypeInto("bo\x1b");
     EnterHighScore(20000, 2);
     EXPECT_STREQ(scoretable[0].playername, "");
-    EXPECT_EQ(scoretable[0].score, 20000);
+    EXPECT_EQ(int32_t{scoretable[0].score}, 20000);
     EXPECT_STREQ(scoretable[1].playername, defaultscoretable[0].playername);
 }
 
