@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "br_game.h"
 #include "br_inter.h"
 #include "br_main.h"
+#include "br_menu.h"
 #include "br_play.h"
 #include "br_world.h"
 #include "ks_ca.h"
@@ -431,6 +433,103 @@ void RecentreMouse()
 }
 
 }  // namespace
+
+namespace {
+
+const char* const kFullStatusText =
+    "You now have 100% Health,\n99 Ammo and both Keys!\n\nNote that you have basically\n"
+    "eliminated your chances of\ngetting a high score!";
+const char* const kDebugKeysText = "Debugging keys are\nnow available!";
+const char* const kJokeText =
+    "Coming soon from the makers\nof Brakmor: Fjordhaven, a\nmaze so big that it comes\n"
+    "with a compass and a\npacked lunch!";
+
+bool AllHeld(std::initializer_list<ScanCode> keys)
+{
+    for (ScanCode k : keys)
+        if (!Keyboard[k])
+            return false;
+    return true;
+}
+
+// The text window of the boxes over the play screen: the whole width above the status bar.
+void PlayScreenTextWindow()
+{
+    winX = 0;
+    winY = 0;
+    winWidth = 320;
+    winHeight = 160;
+}
+
+// A message box over the play screen, in the larger font, until a key is pressed.
+void CheatMessage(const char* text)
+{
+    SD_StopDigitized();
+    CA_CacheGrChunk(GR_FONT1);
+    PlayScreenTextWindow();
+    Message(text);
+    UNCACHEGRCHUNK(GR_FONT1);
+    fontnumber = 0;  // the font just released must not be drawn with
+    IN_ClearKeysDown();
+    IN_Ack();
+}
+
+}  // namespace
+
+bool CheckCheatKeys()
+{
+    if (AllHeld({sc_Tab, sc_J, sc_F11})) {
+        winHeight = 160;
+        if (immortality != 0) {
+            Message("God mode OFF");
+            SD_PlaySound(47);
+        } else {
+            Message("God mode ON");
+            SD_PlaySound(43);
+        }
+        IN_Ack();
+        immortality ^= 1;
+        RefreshViewSides();
+        IN_ClearKeysDown();
+        return true;
+    }
+
+    // Each box clears the keys, so which combinations are held is settled first: held
+    // together, each takes effect and shows its box in turn.
+    const bool fullStatus = AllHeld({sc_R, sc_U, sc_Y});
+    const bool debugSwitch = AllHeld({sc_Insert, sc_Control, sc_Alt}) && optDebugMode;
+    const bool joke = AllHeld({sc_Z, sc_A, sc_N});
+
+    if (fullStatus) {
+        progress.hitpoints = 100;
+        progress.rounds = 99;
+        progress.keys = 3;
+        progress.points = 0;
+        progress.leveltics += 42000;
+        GiveWeapon(3);
+        DrawWeapon();
+        DrawHealth();
+        DrawKeys();
+        DrawAmmo();
+        DrawScore();
+        CheatMessage(kFullStatusText);
+        if (viewSizeStep < 17)
+            DrawViewBorder();
+    }
+
+    if (debugSwitch) {
+        CheatMessage(kDebugKeysText);
+        RefreshViewSides();
+        debugKeysOn = true;
+    }
+
+    if (joke) {
+        CheatMessage(kJokeText);
+        if (viewSizeStep < 18)
+            DrawViewBorder();
+    }
+    return false;
+}
 
 void CheckDebugKeys()
 {

@@ -18,6 +18,7 @@
 #include "br_game.h"
 #include "br_inter.h"
 #include "br_main.h"
+#include "br_menu.h"
 #include "br_play.h"
 #include "br_world.h"
 #include "ks_ca.h"
@@ -682,6 +683,144 @@ TEST_F(DebugKeys, WithEveryNumberTakenOrNoWayToWriteNothingIsWrittenAndItSaysSo)
     for (const auto& f : fs::directory_iterator(dir.path()))
         names.push_back(f.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{ShotName(0)});
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// The key combinations, on the Halvard data set started as the program does
+
+namespace {
+
+class CheatKeys : public ::testing::Test {
+protected:
+    TempDir dir{"cheats"};
+    std::string back;
+
+    void SetUp() override
+    {
+        back = Cwd();
+        CopyDataSet(dir.path());
+        ASSERT_EQ(chdir(dir.path().c_str()), 0);
+        PL_UseVirtualClock(1000);
+        schedule.clear();
+        shots.clear();
+        optNoWait = true;
+        optDebugMode = false;
+        screenWidth = 640;
+        screenHeight = 400;
+        fullscreen = false;
+        CheckForEpisodes();
+        StartupAll();
+        PL_SetClockHook(PushDue);
+        ResetDebugKeys();
+        immortality = 0;
+        ResetProgress(2, 0);
+        newgamerequested = false;
+        BuildLevel();
+        DrawPlayFrame();
+        IN_ClearKeysDown();
+    }
+
+    void TearDown() override
+    {
+        PL_SetClockHook(nullptr);
+        immortality = 0;
+        optDebugMode = false;
+        ResetDebugKeys();
+        (void)!chdir(back.c_str());
+    }
+
+    // Whether the shot shows the message box with `text`: drawing that box over it again
+    // changes nothing.
+    static bool ShowsMessage(const std::vector<uint8_t>& shot, const char* text)
+    {
+        std::memcpy(screenBuffer->pixels, shot.data(), shot.size());
+        winHeight = 160;
+        CA_CacheGrChunk(GR_FONT1);
+        Message(text);
+        return std::memcmp(screenBuffer->pixels, shot.data(), shot.size()) == 0;
+    }
+};
+
+const char* const kFullStatus =
+    "You now have 100% Health,\n99 Ammo and both Keys!\n\nNote that you have basically\n"
+    "eliminated your chances of\ngetting a high score!";
+
+TEST_F(CheatKeys, TheGodModeToggleFlipsTheLowBitAndSaysWhichWay)
+{
+    const struct {
+        int before;
+        const char* shown;
+        int after;
+    } cases[] = {{0, "God mode ON", 1}, {1, "God mode OFF", 0}, {2, "God mode OFF", 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        shots.clear();
+        immortality = c.before;
+        Hold({SDLK_TAB, SDLK_j, SDLK_F11});
+        Ack();
+        EXPECT_TRUE(CheckCheatKeys()) << "the rest of the frame's keys are skipped";
+        EXPECT_EQ(immortality, c.after);
+        EXPECT_FALSE(Keyboard[SDLK_TAB]);
+        ASSERT_EQ(shots.size(), 1u);
+        EXPECT_TRUE(ShowsMessage(shots[0], c.shown)) << c.shown;
+        EXPECT_FALSE(ShowsMessage(shots[0], c.before == 0 ? "God mode OFF" : "God mode ON"))
+            << "the check tells the two boxes apart";
+    }
+}
+
+TEST_F(CheatKeys, FullStatusTakesEffectWithTheOtherCombinationsInTheSameFrame)
+{
+    const struct {
+        const char* what;
+        std::vector<int> keys;
+        bool debugOption;
+        std::vector<const char*> boxes;
+        bool debugKeys;
+    } cases[] = {
+        {"with the debug switch", {SDLK_r, SDLK_u, SDLK_y, SDLK_INSERT, SDLK_LCTRL, SDLK_LALT},
+         true, {kFullStatus, "Debugging keys are\nnow available!"}, true},
+        {"the debug switch without the option", {SDLK_INSERT, SDLK_RCTRL, SDLK_RALT}, false, {}, false},
+        {"the right-hand Ctrl and Alt", {SDLK_INSERT, SDLK_RCTRL, SDLK_RALT}, true,
+         {"Debugging keys are\nnow available!"}, true},
+        {"with the joke", {SDLK_r, SDLK_u, SDLK_y, SDLK_z, SDLK_a, SDLK_n}, false,
+         {kFullStatus, nullptr}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        shots.clear();
+        ResetDebugKeys();
+        optDebugMode = c.debugOption;
+        progress.hitpoints = 30;
+        progress.rounds = 4;
+        progress.keys = 0;
+        progress.points = 1234;
+        progress.leveltics = 70;
+        progress.bestgun = progress.gun = 1;
+        const bool fullStatus = c.keys[0] == SDLK_r;
+        IN_ClearKeysDown();
+        Hold(c.keys);
+        for (size_t i = 0; i < c.boxes.size(); i++)
+            Ack();
+        EXPECT_FALSE(CheckCheatKeys());
+        EXPECT_EQ(debugKeysOn, c.debugKeys);
+        ASSERT_EQ(shots.size(), c.boxes.size()) << "one box after another";
+        for (size_t i = 0; i < c.boxes.size(); i++) {
+            if (c.boxes[i]) {
+                EXPECT_TRUE(ShowsMessage(shots[i], c.boxes[i])) << c.boxes[i];
+            }
+        }
+        if (c.boxes.size() == 2 && !c.boxes[1]) {
+            EXPECT_FALSE(ShowsMessage(shots[1], kFullStatus)) << "the joke has its own box";
+        }
+        EXPECT_EQ(progress.hitpoints, fullStatus ? 100 : 30);
+        EXPECT_EQ(progress.rounds, fullStatus ? 99 : 4);
+        EXPECT_EQ(progress.keys, fullStatus ? 3 : 0);
+        EXPECT_EQ(progress.points, fullStatus ? 0 : 1234);
+        EXPECT_EQ(progress.leveltics, fullStatus ? 42070 : 70);
+        EXPECT_EQ(progress.bestgun, fullStatus ? 3 : 1);
+    }
 }
 
 }  // namespace
