@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "br_agent.h"
+#include "br_debug.h"
 #include "br_draw.h"
 #include "br_game.h"
 #include "br_main.h"
@@ -286,7 +287,8 @@ void CheckPlayKeys()
     if (screenfaded || playingdemo)
         return;
 
-    // The cheat keys of the debug module are checked here.
+    if (CheckCheatKeys())
+        return;
 
     if (buttondown[BTN_PAUSE])
         Paused = true;
@@ -333,7 +335,7 @@ void CheckPlayKeys()
         return;
     }
 
-    // The debug keys of the debug module (Tab held) are checked here.
+    CheckDebugKeys();
 }
 
 void OpenPlayWindow(int width, int height)

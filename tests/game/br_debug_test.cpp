@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -49,6 +51,14 @@ std::vector<std::vector<uint8_t>> shots;  // the screen buffer as each pushed ke
 
 void PushDue(uint32_t now)
 {
+    // A command waiting for a key the test never sends would run the virtual clock for ever.
+    static uint32_t deadline = 0;
+    if (schedule.empty() || deadline < now - 600000)
+        deadline = now + 600000;
+    if (now > deadline) {
+        std::fprintf(stderr, "still waiting after ten minutes of game time\n");
+        std::_Exit(2);
+    }
     for (auto it = schedule.begin(); it != schedule.end();) {
         if (it->at > now) {
             ++it;
@@ -384,20 +394,27 @@ TEST_F(DebugKeys, EndingTheLevelStillLooksAtTheKeysAfterIt)
     EXPECT_FALSE(HandleDebugKey()) << "a key without a command";
 }
 
-// E in a game started at a given level, and Q, end the program the normal way. No level is
-// loaded first: the child's exit would take the folder of the parent's test level with it.
+// E in a game started at a given level, and Q, end the program the normal way, settings saved.
+// The program is started in the child only: its exit takes the parent's test folders with it.
 TEST(DebugExit, EndOrQuitEndsTheProgramWhenTheGameWasStartedAtALevel)
 {
-    TempDir dir("debug-quit");
     const struct {
         int key, startLevel;
     } cases[] = {{SDLK_e, 1}, {SDLK_q, -1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(char(c.key));
+        TempDir dir("debug-quit");
+        CopyDataSet(dir.path());
         const ProcessResult r = RunInChild([&] {
-            if (chdir(dir.path().c_str()) != 0 || SDL_Init(SDL_INIT_VIDEO) != 0)
+            if (chdir(dir.path().c_str()) != 0)
                 _exit(3);
             PL_UseVirtualClock(1000);
+            optNoWait = true;
+            screenWidth = 320;
+            screenHeight = 200;
+            fullscreen = false;
+            CheckForEpisodes();
+            StartupAll();
             optStartLevel = c.startLevel;
             IN_ClearKeysDown();
             Hold({SDLK_TAB, c.key});
@@ -405,6 +422,7 @@ TEST(DebugExit, EndOrQuitEndsTheProgramWhenTheGameWasStartedAtALevel)
             _exit(4);  // not reached when the program ends
         });
         EXPECT_EQ(r.exitStatus, 0) << r.output;
+        EXPECT_TRUE(fs::exists(dir.file("config.hlv"))) << "the settings are saved on the way out";
     }
 }
 
@@ -428,7 +446,7 @@ void FurnishRoom()
     tileowner[11][11] = BLOCKINGSTATIC;
     tileowner[12][10] = DOORTILEBIT | 0;
     tilegrid[12][10] = DOORTILEBIT | 0;
-    MapSpot(1, 10, 12) = PUSHABLETILE;
+    MapSpot(1, 7, 9) = PUSHABLETILE;
     for (int x = 9; x <= 11; x++)
         spotseen[x][10] = 1;
 }
@@ -490,10 +508,10 @@ TEST_F(DebugKeys, TileMapsShowOwnersAndWhatIsSolid)
     SDL_FillRect(screenBuffer, nullptr, 0);
     EXPECT_TRUE(Command(SDLK_o));
     ASSERT_EQ(shots.size(), 1u);
-    const std::vector<uint8_t>& shot = shots[0];
+    std::vector<uint8_t> shot = shots[0];
     const int s = static_cast<int>(scaleFactor), pitch = screenBuffer->pitch;
     auto left = [&](int x, int y) { return shot[(16 + 2 * y) * s * pitch + (32 + 2 * x) * s]; };
-    auto right = [&](int x, int y) { return shot[(16 + 2 * y) * s * pitch + (160 + 2 * x) * s]; };
+    auto right = [&](int x, int y) -> uint8_t& { return shot[(16 + 2 * y) * s * pitch + (160 + 2 * x) * s]; };
     EXPECT_EQ(left(9, 9), 72) << "a shootable actor";
     EXPECT_EQ(left(11, 9), 0) << "an actor that cannot be shot, on a tile not seen";
     EXPECT_EQ(left(9, 10), 111) << "seen floor";
@@ -501,8 +519,17 @@ TEST_F(DebugKeys, TileMapsShowOwnersAndWhatIsSolid)
     EXPECT_EQ(left(11, 11), 158) << "a solid static";
     EXPECT_EQ(left(12, 10), 146) << "a door";
     EXPECT_EQ(left(7, 7), 154) << "a wall";
+    EXPECT_EQ(left(7, 9), 171) << "a push-wall";
     EXPECT_EQ(right(7, 7), 1) << "the owner's low byte";
     EXPECT_EQ(right(12, 10), DOORTILEBIT);
+    // An actor's cell is its address, whose low byte moves with every build: checked here,
+    // then painted out of the golden frame.
+    for (int x : {9, 11}) {
+        EXPECT_EQ(right(x, 9), static_cast<uint8_t>(tileowner[x][9]));
+        for (int dy = 0; dy < 2 * s; dy++)
+            for (int dx = 0; dx < 2 * s; dx++)
+                shot[((16 + 2 * 9) * s + dy) * pitch + (160 + 2 * x) * s + dx] = 0;
+    }
     Golden("debug_tile_maps", shot);
 }
 
@@ -821,6 +848,37 @@ TEST_F(CheatKeys, FullStatusTakesEffectWithTheOtherCombinationsInTheSameFrame)
         EXPECT_EQ(progress.leveltics, fullStatus ? 42070 : 70);
         EXPECT_EQ(progress.bestgun, fullStatus ? 3 : 1);
     }
+}
+
+// Through the play loop's own key check: the debug option lets the switch enable the keys,
+// Tab + G then turns god mode on and Tab + E ends the level.
+TEST_F(CheatKeys, ThePlayLoopReachesTheSwitchAndTheDebugKeysInTurn)
+{
+    optDebugMode = true;
+    checkplaykeys = CheckPlayKeys;
+    const uint32_t t = PL_GetTicks();
+    auto at = [&](uint32_t ms, int key, bool down) { schedule.push_back({t + ms, KeyEvent(key, down)}); };
+    for (int k : {SDLK_INSERT, SDLK_LCTRL, SDLK_LALT})
+        at(300, k, true);
+    at(600, SDLK_SPACE, true);
+    at(650, SDLK_SPACE, false);
+    for (int k : {SDLK_INSERT, SDLK_LCTRL, SDLK_LALT})
+        at(700, k, false);
+    at(1000, SDLK_TAB, true);
+    at(1000, SDLK_g, true);
+    at(1300, SDLK_SPACE, true);
+    at(1350, SDLK_SPACE, false);
+    at(1400, SDLK_g, false);
+    at(1400, SDLK_TAB, false);
+    // The window's wait cleared the keys: Tab is pressed again with E.
+    at(1700, SDLK_TAB, true);
+    at(1700, SDLK_e, true);
+    RunPlayLoop();
+    EXPECT_EQ(exitreason, EXIT_LEVELDONE);
+    EXPECT_TRUE(debugKeysOn);
+    EXPECT_EQ(immortality, 1);
+    ASSERT_EQ(shots.size(), 9u) << "three keys, the box's key, Tab and G, the window's key, Tab and E";
+    EXPECT_TRUE(ShowsMessage(shots[3], "Debugging keys are\nnow available!"));
 }
 
 }  // namespace
