@@ -160,9 +160,10 @@ TEST(DemoCorpus, EveryDemoReplaysToItsRecordedEndTwice)
     ExpectSame(r.output, entries, 2);
 }
 
-// The shortest demo in a real X window on the real clock: pacing by real time and a real
+// The shortest demo in a real X window on the real clock (a DemoWindow test, so it carries the
+// label `slow`): pacing by real time and a real
 // display change nothing about how it ends.
-TEST(DemoCorpus, ADemoPlayedInAWindowAtItsOwnPaceEndsTheSameWay)
+TEST(DemoWindow, ACorpusDemoPlayedAtItsOwnPaceEndsAsRecorded)
 {
     if (!InPath("Xvfb"))
         GTEST_SKIP() << "Xvfb is not installed (package xvfb), so no X display can be made";
