@@ -161,8 +161,7 @@ TEST(DemoCorpus, EveryDemoReplaysToItsRecordedEndTwice)
 }
 
 // The shortest demo in a real X window on the real clock (a DemoWindow test, so it carries the
-// label `slow`): pacing by real time and a real
-// display change nothing about how it ends.
+// label `slow`): pacing by real time and a real display change nothing about how it ends.
 TEST(DemoWindow, ACorpusDemoPlayedAtItsOwnPaceEndsAsRecorded)
 {
     if (!InPath("Xvfb"))
