@@ -7,10 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <initializer_list>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "br_agent.h"
 #include "br_draw.h"
@@ -387,13 +387,20 @@ bool WriteScreenshot(const char* name)
         return false;
     }
     SyncFile(temp);
-    const bool linked = link(temp, name) == 0;
-    if (!linked)
-        std::printf("SaveScreenshot: cannot create %s: %s\n", name, std::strerror(errno));
+    bool placed = link(temp, name) == 0;
+    int error = errno;
+    // A file system without hard links (FAT, for one) still gets its shot, by a rename that
+    // is made only while the name is free.
+    if (!placed && error != EEXIST && !NameTaken(name)) {
+        placed = std::rename(temp, name) == 0;
+        error = errno;
+    }
+    if (!placed)
+        std::printf("SaveScreenshot: cannot create %s: %s\n", name, std::strerror(error));
     unlink(temp);
-    if (linked)
+    if (placed)
         SyncFolder();
-    return linked;
+    return placed;
 }
 
 }  // namespace
