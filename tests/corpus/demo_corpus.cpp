@@ -419,6 +419,9 @@ std::vector<uint8_t> Record(const KeyScript& script, int skill, EndState& end)
     EndLevelMusic();
     VW_FadeOut();
     SD_StopDigitized();
+    // Every run starts in silence: what the player hears is part of what the game decides
+    // from, and the next level's set-up replaces the effects a sound still playing reads.
+    SD_StopSound();
     SaveRecordedDemo();
 
     PL_SetClockHook(nullptr);
@@ -458,6 +461,7 @@ EndState Play(const std::vector<uint8_t>& demo, int skill)
     playingdemo = false;
     EndLevelMusic();
     SD_StopDigitized();
+    SD_StopSound();  // as after a recording
     checkplaykeys = keys;
     return end;
 }

@@ -253,7 +253,7 @@ TEST_F(DebugKeys, DamageTakesSixteenUnlessImmortalAndShowsNoWindow)
         immortality = c.immortality;
         damageflash = 0;
         EXPECT_FALSE(Command(SDLK_h, {}));
-        EXPECT_EQ(progress.hitpoints, c.health);
+        EXPECT_EQ(+progress.hitpoints, c.health);
         EXPECT_EQ(damageflash != 0, c.immortality != 2) << "the red flash";
         EXPECT_FALSE(Keyboard[SDLK_TAB]) << "the keys are cleared so it hits once";
     }
@@ -324,10 +324,10 @@ TEST_F(DebugKeys, PromptsSetTheirValueOnlyInsideTheirRange)
         case SDLK_s: EXPECT_EQ(debugstep, c.expected < 0 ? 7 : c.expected); break;
         case SDLK_v: EXPECT_EQ(framedelay, c.expected < 0 ? 3 : c.expected); break;
         case SDLK_w:
-            EXPECT_EQ(progress.levelnum, c.expected < 0 ? 1 : c.expected);
+            EXPECT_EQ(+progress.levelnum, c.expected < 0 ? 1 : c.expected);
             EXPECT_EQ(exitreason, c.expected < 0 ? EXIT_NONE : EXIT_WARPED);
             break;
-        case SDLK_k: EXPECT_EQ(progress.keys, c.expected < 0 ? 0 : c.expected); break;
+        case SDLK_k: EXPECT_EQ(+progress.keys, c.expected < 0 ? 0 : c.expected); break;
         }
     }
 }
@@ -367,10 +367,10 @@ TEST_F(DebugKeys, FreeItemsGivePointsHealthTheNextWeaponAndAmmunition)
         progress.hitpoints = static_cast<int16_t>(c.health);
         progress.points = 5;
         EXPECT_TRUE(Command(SDLK_i));
-        EXPECT_EQ(progress.points, 100005);
-        EXPECT_EQ(progress.hitpoints, std::min(c.health + 99, 100));
-        EXPECT_EQ(progress.bestgun, c.nextgun);
-        EXPECT_EQ(progress.rounds, c.roundsafter);
+        EXPECT_EQ(+progress.points, 100005);
+        EXPECT_EQ(+progress.hitpoints, std::min(c.health + 99, 100));
+        EXPECT_EQ(+progress.bestgun, c.nextgun);
+        EXPECT_EQ(+progress.rounds, c.roundsafter);
     }
     ExpectShown(0, 12, 3, "Free items!");
 }
@@ -841,12 +841,12 @@ TEST_F(CheatKeys, FullStatusTakesEffectWithTheOtherCombinationsInTheSameFrame)
         if (c.boxes.size() == 2 && !c.boxes[1]) {
             EXPECT_FALSE(ShowsMessage(shots[1], kFullStatus)) << "the joke has its own box";
         }
-        EXPECT_EQ(progress.hitpoints, fullStatus ? 100 : 30);
-        EXPECT_EQ(progress.rounds, fullStatus ? 99 : 4);
-        EXPECT_EQ(progress.keys, fullStatus ? 3 : 0);
-        EXPECT_EQ(progress.points, fullStatus ? 0 : 1234);
-        EXPECT_EQ(progress.leveltics, fullStatus ? 42070 : 70);
-        EXPECT_EQ(progress.bestgun, fullStatus ? 3 : 1);
+        EXPECT_EQ(+progress.hitpoints, fullStatus ? 100 : 30);
+        EXPECT_EQ(+progress.rounds, fullStatus ? 99 : 4);
+        EXPECT_EQ(+progress.keys, fullStatus ? 3 : 0);
+        EXPECT_EQ(+progress.points, fullStatus ? 0 : 1234);
+        EXPECT_EQ(+progress.leveltics, fullStatus ? 42070 : 70);
+        EXPECT_EQ(+progress.bestgun, fullStatus ? 3 : 1);
     }
 }
 
