@@ -279,7 +279,11 @@ bool HandleDebugKey()
     }
     if (Held(sc_W)) {
         const int n = Ask(26, 3, "  Warp to which level(1-21): ", 2);
-        if (n >= 1 && n <= 21) {
+        // A level the data set does not hold would end the program as it is built.
+        if (n >= 1 && n <= 21 && !mapheaders[n - 1]) {
+            std::printf("Warp: there is no level %i in this data set\n", n);
+            std::fflush(stdout);
+        } else if (n >= 1 && n <= 21) {
             progress.levelnum = static_cast<int16_t>(n - 1);
             exitreason = EXIT_WARPED;
         }

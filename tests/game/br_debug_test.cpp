@@ -307,11 +307,15 @@ TEST_F(DebugKeys, PromptsSetTheirValueOnlyInsideTheirRange)
         {SDLK_w, {'1', SDLK_RETURN}, 0},
         {SDLK_w, {'0', SDLK_RETURN}, -1},
         {SDLK_w, {'2', '2', SDLK_RETURN}, -1},
+        {SDLK_w, {'5', SDLK_RETURN}, -1},  // a level the data set lacks
         {SDLK_k, {'1', SDLK_RETURN}, 1},
         {SDLK_k, {'4', SDLK_RETURN}, 8},
         {SDLK_k, {'0', SDLK_RETURN}, -1},
         {SDLK_k, {'5', SDLK_RETURN}, -1},
     };
+    // The test level is level 1; level 21 is there too, as far as the warp looks.
+    maptype level21{};
+    mapheaders[20] = &level21;
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "key " << char(c.key) << " expecting " << c.expected);
         debugstep = 7;
@@ -330,6 +334,7 @@ TEST_F(DebugKeys, PromptsSetTheirValueOnlyInsideTheirRange)
         case SDLK_k: EXPECT_EQ(+progress.keys, c.expected < 0 ? 0 : c.expected); break;
         }
     }
+    mapheaders[20] = nullptr;
 }
 
 TEST_F(DebugKeys, TogglesAndNoticesShowTheirNewState)
