@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "audio/audio.h"
+#include "audio/listen.h"
 #include "br_main.h"
 #include "ks_ca.h"
 #include "ks_pm.h"
@@ -225,6 +226,53 @@ TEST(Effects, ErrorsNameTheFault)
         ASSERT_FALSE(errors.empty()) << c.message;
         EXPECT_NE(errors[0].find(c.message), std::string::npos) << errors[0];
     }
+}
+
+// The checker listens to each effect through the FM chip: the old push-wall (its instrument
+// lacks the sustain bit and stops within milliseconds), the old grunt and breath (below 50 Hz)
+// and a click too short to hear are reported; a plain tone of a third of a second is not.
+TEST(Effects, TheCheckerHearsEffectsTooShortOrTooLow)
+{
+    struct Case {
+        const char* effect;
+        const char* message;  // nullptr: no problem
+    };
+    const Case cases[] = {
+        {"instrument rumble 0F 01 00 00 F0 F0 0F 0F 03 00\n"
+         "effect 0 push-wall priority 25 block 1 instrument rumble\n  repeat 30\n    trill 120 96 4\n  again\nend\n",
+         "FM effect 81 (sound 0): sounds for"},
+        {"instrument voice 61 61 18 00 A4 A4 14 14 00 00\n"
+         "effect 0 nothing-to-use priority 15 block 3 instrument voice\n  sweep 130 118 14\nend\n",
+         "of its energy lies above 150 Hz"},
+        {"instrument voice 61 61 18 00 A4 A4 14 14 00 00\n"
+         "effect 0 breath priority 40 block 3 instrument voice\n  sweep 110 90 40\nend\n",
+         "of its energy lies above 150 Hz"},
+        {"effect 0 blip priority 10 block 6 instrument i\n  note c5 6\nend\n", "sounds for 4"},
+        {"effect 0 tone priority 10 block 6 instrument i\n  note a4 40\nend\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        std::array<hlv::CompiledEffect, hlv::kSoundCount> effects;
+        std::vector<std::string> errors;
+        ASSERT_TRUE(hlv::CompileEffects(EffectTable(c.effect), "fx", &effects, &errors)) << errors[0];
+        std::vector<std::vector<uint8_t>> chunks(hlv::kFirstFmChunk + 1);
+        chunks[hlv::kFirstFmChunk] = effects[0].chunk;
+        const std::vector<std::string> found = hlv::CheckEffectLoudness(chunks);
+        if (!c.message) {
+            EXPECT_TRUE(found.empty()) << c.effect << found[0];
+            continue;
+        }
+        ASSERT_EQ(found.size(), 1u) << c.effect;
+        EXPECT_NE(found[0].find(c.message), std::string::npos) << found[0];
+    }
+    // Every effect of the data set passes.
+    std::array<hlv::CompiledEffect, hlv::kSoundCount> fx;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(hlv::CompileEffects(ReadAsset("effects.txt"), "effects.txt", &fx, &errors)) << errors[0];
+    std::vector<std::vector<uint8_t>> chunks(hlv::kFirstFmChunk + hlv::kSoundCount);
+    for (int n = 0; n < hlv::kSoundCount; n++)
+        chunks[size_t(hlv::kFirstFmChunk + n)] = fx[size_t(n)].chunk;
+    for (const std::string& p : hlv::CheckEffectLoudness(chunks))
+        ADD_FAILURE() << p;
 }
 
 // ---------------------------------------------------------------------------------------
