@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 
@@ -16,6 +17,7 @@
 
 #include "audio/audio.h"
 #include "audio/listen.h"
+#include "sounds/digisounds.h"
 #include "br_main.h"
 #include "ks_ca.h"
 #include "ks_pm.h"
@@ -121,7 +123,7 @@ TEST(Score, CompilesNotesDrumsAndTheLoopEnd)
     // Tick 0 opens with rhythm mode, then channel 2's operators (offsets 2 and 5) with the
     // carrier 3 quieter, then the first note: A4 is F-number 580 in block 4.
     EXPECT_EQ(timed.front().second, (Cmd{0xBD, 0x20, 0}));
-    EXPECT_EQ(at(0, 0x45), V{0x03 + 6});  // and the compiler's headroom
+    EXPECT_EQ(at(0, 0x45), V{0x03 + 6 + 14});  // the chip's headroom and the mixer's room
     EXPECT_EQ(at(0, 0x42), V{0x3F});  // the modulator is left alone in FM connection
     EXPECT_EQ(at(0, 0xC2), V{0x0C});
     EXPECT_EQ(at(0, 0xA2), V{580 & 0xFF});
@@ -431,6 +433,101 @@ TEST(HalvardAudio, EveryEffectOfTheDataSetSoundsAndEnds)
     }, 60000);
     EXPECT_EQ(r.exitStatus, 0);
     EXPECT_EQ(r.output, "done\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Through the real mixer (SDL_mixer adding the digitized channels to the FM music and
+// saturating at full scale, captured by the disk driver): the loudest moment of any song plus
+// the two loudest digitized effects stays below full scale, so nothing the game can play at
+// once clips. Then the loudest song is played with two shots fired over and over, and no
+// sample of the capture reaches full scale.
+TEST(HalvardAudio, MusicAndTwoEffectsStayBelowFullScaleInTheMixer)
+{
+    const std::vector<SongFacts> songs = AllSongs();
+    hlv::DataSet digi;
+    hlv::AddDigiSounds(digi, "");
+    TempDir out{"mixer-levels"};
+    const std::string capture = out.file("out.raw");
+    soundtest::Options o;
+    o.Digi(digi.digiSounds).Disk(capture);
+    o.diskDelayMs = 0;
+    auto layer = std::make_unique<soundtest::SoundLayer>(o);
+    ASSERT_TRUE(layer->started());
+    BuildDigiMap();
+    SD_SetDigiDevice(DIGI_MIXER);
+    ASSERT_TRUE(SD_SetMusicMode(MUSIC_ADLIB));
+    for (const SongFacts& f : songs)
+        layer->InstallAudioChunk(STARTMUSIC + f.song, f.compiled.chunk);
+
+    // Plays something for `frames`, then returns the range of the capture it filled.
+    auto record = [&](long frames) {
+        const long from = soundtest::FileBytes(capture) / 4;
+        EXPECT_TRUE(soundtest::WaitForCapture(capture, (from + frames) * 4, 60000));
+        return std::make_pair(from, soundtest::FileBytes(capture) / 4);
+    };
+    struct Range {
+        int what;
+        std::pair<long, long> frames;
+    };
+    std::vector<Range> songRanges, effectRanges;
+    for (const SongFacts& f : songs) {
+        SD_StartMusic(STARTMUSIC + f.song);
+        songRanges.push_back({f.song, record(std::min(f.compiled.loopTicks * samplesPerTick, 44100 * 40))});
+        SD_MusicOff();
+    }
+    record(22050);  // let the last notes die away
+    for (int i = 0; i < hlv::kDigiSoundCount; i++) {
+        SD_PlayDigitized(uint16_t(i), 0, 0);
+        effectRanges.push_back({i, record(long(digi.digiSounds[size_t(i)].size()) * 44100 / hlv::kDigiRate + 4410)});
+    }
+    layer.reset();
+    soundtest::Capture cap = soundtest::ReadCapture(capture);
+    auto peak = [&](std::pair<long, long> r) {
+        int top = 0;
+        for (long i = r.first; i < r.second && size_t(i) < cap.frames(); i++)
+            top = std::max({top, std::abs(int(cap.left[size_t(i)])), std::abs(int(cap.right[size_t(i)]))});
+        return top;
+    };
+    int musicPeak = 0, loudestSong = 0;
+    for (const Range& r : songRanges)
+        if (peak(r.frames) > musicPeak)
+            musicPeak = peak(r.frames), loudestSong = r.what;
+    std::vector<std::pair<int, int>> effects;  // peak, index
+    for (const Range& r : effectRanges)
+        effects.push_back({peak(r.frames), r.what});
+    std::sort(effects.rbegin(), effects.rend());
+    const int worst = musicPeak + effects[0].first + effects[1].first;
+    std::printf("mixer: loudest song %d peaks at %d; loudest effects %d (%s) and %d (%s); worst case %d of 32767\n",
+                loudestSong, musicPeak, effects[0].first, hlv::DigiSoundName(effects[0].second).c_str(),
+                effects[1].first, hlv::DigiSoundName(effects[1].second).c_str(), worst);
+    EXPECT_LT(worst, 32767);
+
+    // The loudest song with the two loudest effects struck together every 0.3 s.
+    TempDir again{"mixer-fight"};
+    o.captureFile = again.file("out.raw");
+    layer = std::make_unique<soundtest::SoundLayer>(o);
+    ASSERT_TRUE(layer->started());
+    BuildDigiMap();
+    SD_SetDigiDevice(DIGI_MIXER);
+    ASSERT_TRUE(SD_SetMusicMode(MUSIC_ADLIB));
+    layer->InstallAudioChunk(STARTMUSIC + loudestSong, songs[size_t(loudestSong)].compiled.chunk);
+    SD_StartMusic(STARTMUSIC + loudestSong);
+    for (int shot = 0; shot < 60; shot++) {
+        SD_PlayDigitized(uint16_t(effects[0].second), 0, 0);
+        SD_PlayDigitized(uint16_t(effects[1].second), 0, 0);
+        const long now = soundtest::FileBytes(o.captureFile);
+        soundtest::WaitForCapture(o.captureFile, now + 4 * 13230, 20000);
+    }
+    layer.reset();
+    cap = soundtest::ReadCapture(o.captureFile);
+    long clipped = 0;
+    for (size_t i = 0; i < cap.frames(); i++)
+        clipped += std::abs(int(cap.left[i])) >= 32767 || std::abs(int(cap.right[i])) >= 32767;
+    std::printf("mixer: song %d with two effects for %.1f s: %ld clipped frames\n", loudestSong, cap.frames() / 44100.0, clipped);
+    EXPECT_EQ(clipped, 0);
 }
 
 }  // namespace

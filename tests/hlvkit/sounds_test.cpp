@@ -104,7 +104,10 @@ TEST(DigiSounds, EveryEntryIsCleanAndLevelled) {
             top = std::max(top, std::abs(int(v) - 128));
             clipped += (v <= 1 || v >= 255) ? 1 : 0;
         }
-        EXPECT_GE(top, 80) << "too quiet";
+        // Two effects at once must fit on top of the music in the mixer: none takes more than a
+        // third of full scale, none far less.
+        EXPECT_GE(top, 25) << "too quiet";
+        EXPECT_LE(top, 42) << "more than its share of the mixer";
         EXPECT_LE(clipped, 2) << "clipped";
         // Balanced around silence: no DC offset worth hearing.
         double mean = 0;

@@ -21,6 +21,10 @@ constexpr double kNyquist = kRate / 2;
 
 using Buf = std::vector<double>;
 
+// The part of full scale the loudest effect may take: the mixer adds two effects at once to
+// the music, and together they must stay below full scale.
+constexpr double kMixerShare = 0.33;
+
 int Samples(double seconds) { return std::max(1, int(seconds * kRate + 0.5)); }
 double TimeOf(int i) { return i / kRate; }
 
@@ -734,7 +738,7 @@ std::vector<uint8_t> SynthesizeDigiSound(int index) {
     const Effect& e = kEffects[index];
     Buf b = e.make();
     if (e.room > 0) b = Room(std::move(b), e.room, 0.25);
-    return Finish(std::move(b), e.peak);
+    return Finish(std::move(b), e.peak * kMixerShare);
 }
 
 void AddDigiSounds(DataSet& data, const std::string&) {
