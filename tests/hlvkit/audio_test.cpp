@@ -335,8 +335,36 @@ TEST(HalvardAudio, TheMainSongsAreFullDistinctPieces)
         EXPECT_GE(f.compiled.loopTicks, 700 * 10) << f.song;
 }
 
-// Through the engine's music player: every song sounds without clipping, the main songs
-// sound for nearly all of their pass, and a second pass starts as the first did.
+// The share of the energy of the left channel of `samples` (stereo, `count` values) that lies
+// between `low` and `high` Hz: two second-order filters, a high-pass then a low-pass.
+double BandShare(const std::vector<int16_t>& samples, int count, double low, double high)
+{
+    struct Biquad {
+        double b0, b1, b2, a1, a2, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        Biquad(double hz, bool highPass)
+        {
+            const double w = 2 * M_PI * hz / 44100, alpha = std::sin(w) / (2 * 0.7071), c = std::cos(w), a0 = 1 + alpha;
+            b0 = (highPass ? (1 + c) / 2 : (1 - c) / 2) / a0;
+            b1 = (highPass ? -(1 + c) : (1 - c)) / a0;
+            b2 = b0, a1 = -2 * c / a0, a2 = (1 - alpha) / a0;
+        }
+        double operator()(double x)
+        {
+            const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1, x1 = x, y2 = y1, y1 = y;
+            return y;
+        }
+    } hp(low, true), lp(high, false);
+    double all = 0, band = 0;
+    for (int i = 0; i + 1 < count && size_t(i) < samples.size(); i += 2) {
+        const double x = samples[size_t(i)], y = lp(hp(x));
+        all += x * x, band += y * y;
+    }
+    return all > 0 ? band / all : 0;
+}
+
+// Through the engine's music player: every song sounds without clipping and with presence,
+// the main songs sound for nearly all of their pass, and a second pass starts as the first did.
 TEST(HalvardAudio, SongsPlayCleanlyAndLoop)
 {
     const std::vector<SongFacts> songs = AllSongs();
@@ -362,6 +390,10 @@ TEST(HalvardAudio, SongsPlayCleanlyAndLoop)
             quietBlocks += blockPeak < 500;
             blocks++;
         }
+        // Presence: the share of the song's energy between 1 and 4 kHz, where small speakers
+        // and the ear are most sensitive; a song without it sounds dull and far away.
+        const double presence = BandShare(out, 2 * passFrames, 1000, 4000);
+        EXPECT_GE(presence, 0.10) << "song " << f.song << " has little between 1 and 4 kHz";
         EXPECT_LT(peak, 32000) << "song " << f.song << " clips";
         EXPECT_GT(peak, 4000) << "song " << f.song;
         if (main.count(f.song)) {
