@@ -175,7 +175,8 @@ void Soldier(std::vector<Image>& out, const SoldierArt& s) {
 
 Look GuardLook() {
     Look l;
-    l.tunic = C(125, 110, 65), l.trousers = C(95, 85, 50), l.head = C(80, 95, 60), l.skin = C(220, 165, 125);
+    // Olive that stays olive once lit and matched to the palette (a browner olive turns khaki-brown).
+    l.tunic = C(82, 112, 30), l.trousers = C(68, 92, 26), l.head = C(64, 84, 40), l.skin = C(220, 165, 125);
     l.boots = C(40, 30, 25), l.belt = C(90, 55, 25), l.trim = C(200, 170, 60);
     l.gear = gHelmet, l.arm = wRifle, l.pack = true;
     return l;
@@ -256,7 +257,7 @@ void Bosses(std::vector<Image>& out) {
     gun.look.trim = C(220, 180, 60), gun.look.gear = gHelmet, gun.look.arm = wCannon;
     gun.look.twin = true, gun.look.girth = 1.7f, gun.look.height = 1.12f;
     gun.walk = {326, 327, 328, 329}, gun.fire = {330, 331, 332}, gun.flashes = {331, 332};
-    gun.fall = {334, 335, 336}, gun.corpse = 333, gun.scale = 0.92f;
+    gun.fall = {334, 335, 336}, gun.corpse = 333, gun.scale = 0.89f;
     Boss(out, gun);
 
     BossArt rocket;
@@ -265,7 +266,7 @@ void Bosses(std::vector<Image>& out) {
     rocket.look.trim = C(70, 140, 60), rocket.look.gear = gCrest, rocket.look.arm = wLauncher;
     rocket.look.armour = true, rocket.look.girth = 1.6f, rocket.look.height = 1.12f;
     rocket.walk = {337, 338, 339, 340}, rocket.fire = {341, 342, 343, 344}, rocket.flashes = {342, 344};
-    rocket.fall = {345, 346, 347}, rocket.corpse = 348, rocket.scale = 0.92f;
+    rocket.fall = {345, 346, 347}, rocket.corpse = 348, rocket.scale = 0.89f;
     Boss(out, rocket);
 
     BossArt melee;
@@ -274,7 +275,7 @@ void Bosses(std::vector<Image>& out) {
     melee.look.trim = C(200, 190, 170), melee.look.gear = gBare, melee.look.arm = wSmg, melee.look.twin = true;
     melee.look.apron = true, melee.look.girth = 1.75f, melee.look.height = 1.1f;
     melee.walk = {349, 350, 351, 352}, melee.fire = {353, 354, 355, 356}, melee.flashes = {354, 356};
-    melee.fall = {357, 358, 359, 360}, melee.corpse = 361, melee.scale = 0.92f;
+    melee.fall = {357, 358, 359, 360}, melee.corpse = 361, melee.scale = 0.89f;
     Boss(out, melee);
 
     BossArt volley;
@@ -283,7 +284,7 @@ void Bosses(std::vector<Image>& out) {
     volley.look.trim = C(215, 175, 60), volley.look.gear = gCrest, volley.look.arm = wLauncher;
     volley.look.twin = true, volley.look.armour = true, volley.look.girth = 1.65f, volley.look.height = 1.12f;
     volley.walk = {362, 363, 364, 365}, volley.fire = {366, 367, 368, 369}, volley.flashes = {367, 368};
-    volley.fall = {370, 371, 372, 373, 374, 375}, volley.corpse = 376, volley.scale = 0.92f;
+    volley.fall = {370, 371, 372, 373, 374, 375}, volley.corpse = 376, volley.scale = 0.89f;
     Boss(out, volley);
 
     BossArt fin;
@@ -293,7 +294,7 @@ void Bosses(std::vector<Image>& out) {
     fin.look.robe = true;
     fin.look.girth = 1.75f, fin.look.height = 1.13f;
     fin.walk = {385, 386, 387, 388}, fin.fire = {389, 390}, fin.flashes = {390};
-    fin.fall = {393, 394, 395, 396, 397, 398, 399}, fin.corpse = 400, fin.scale = 0.92f;
+    fin.fall = {393, 394, 395, 396, 397, 398, 399}, fin.corpse = 400, fin.scale = 0.89f;
     Boss(out, fin);
     // Resting between volleys: down on one knee, breathing.
     for (int i = 0; i < 2; i++) {
