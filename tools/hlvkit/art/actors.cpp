@@ -42,19 +42,25 @@ Extent Drawn(const Canvas& cv) {
 // it would otherwise reach a side or the top: a body tipped about its heels would leave the
 // cell and show only its legs.
 Image FitShot(const Model& m, float yaw, float scale, float elevation, float poolW = 0, float maxHeight = 60) {
-    constexpr int kW = 192, kH = 128;
-    constexpr float kCx = 96, kGround = 100.5f;
+    // The scratch canvas is drawn at half the scale: the box it gives is good to a texel.
+    constexpr int kW = 96, kH = 64;
+    constexpr float kCx = 48, kGround = 50.5f, kProbe = 0.5f;
     Canvas probe(kW, kH, Col{}, 0.0f);
     View v;
-    v.yaw = yaw, v.scale = scale, v.elevation = elevation, v.cx = kCx, v.groundY = kGround;
+    v.yaw = yaw, v.scale = scale * kProbe, v.elevation = elevation, v.cx = kCx, v.groundY = kGround;
     Render(probe, m, v);
     Extent e = Drawn(probe);
     if (e.right < 0) return Shot(m, yaw, scale);
-    float w = float(e.right - e.left + 1), h = float(e.bottom - e.top + 1);
+    float w = (e.right - e.left + 2) / kProbe, h = (e.bottom - e.top + 2) / kProbe;
     float k = std::min({1.0f, 58.0f / w, maxHeight / h});
-    float midX = ((e.left + e.right + 1) * 0.5f - kCx) / scale;  // model units from the origin
-    float lowY = (kGround - (e.bottom + 1)) / scale;
+    float midX = ((e.left + e.right + 1) * 0.5f - kCx) / v.scale;  // model units from the origin
+    float lowY = (kGround - (e.bottom + 1)) / v.scale;
     v.scale = scale * k, v.cx = 32 - midX * v.scale, v.groundY = 64 + lowY * v.scale;
+    // The half-scale box can leave the body a texel or two above the floor: set it down
+    // (measured without the pool, which lies on the floor anyway).
+    Canvas body = SpriteCanvas();
+    Render(body, m, v);
+    if (int bottom = Drawn(body).bottom; bottom >= 0 && bottom < 63) v.groundY += float(63 - bottom);
     Canvas cv = SpriteCanvas();
     if (poolW > 0) {
         float px = 32 + (midX * 0.3f) * v.scale;
@@ -258,7 +264,6 @@ void Bosses(std::vector<Image>& out) {
     gun.look.twin = true, gun.look.girth = 1.7f, gun.look.height = 1.12f;
     gun.walk = {326, 327, 328, 329}, gun.fire = {330, 331, 332}, gun.flashes = {331, 332};
     gun.fall = {334, 335, 336}, gun.corpse = 333, gun.scale = 0.89f;
-    Boss(out, gun);
 
     BossArt rocket;
     rocket.look.tunic = C(80, 100, 70), rocket.look.trousers = C(60, 70, 55), rocket.look.head = C(90, 100, 80);
@@ -267,7 +272,6 @@ void Bosses(std::vector<Image>& out) {
     rocket.look.armour = true, rocket.look.girth = 1.6f, rocket.look.height = 1.12f;
     rocket.walk = {337, 338, 339, 340}, rocket.fire = {341, 342, 343, 344}, rocket.flashes = {342, 344};
     rocket.fall = {345, 346, 347}, rocket.corpse = 348, rocket.scale = 0.89f;
-    Boss(out, rocket);
 
     BossArt melee;
     melee.look.tunic = C(90, 40, 110), melee.look.trousers = C(50, 40, 55), melee.look.head = C(200, 150, 115);
@@ -276,7 +280,6 @@ void Bosses(std::vector<Image>& out) {
     melee.look.apron = true, melee.look.girth = 1.75f, melee.look.height = 1.1f;
     melee.walk = {349, 350, 351, 352}, melee.fire = {353, 354, 355, 356}, melee.flashes = {354, 356};
     melee.fall = {357, 358, 359, 360}, melee.corpse = 361, melee.scale = 0.89f;
-    Boss(out, melee);
 
     BossArt volley;
     volley.look.tunic = C(60, 60, 70), volley.look.trousers = C(50, 50, 60), volley.look.head = C(210, 170, 60);
@@ -285,7 +288,6 @@ void Bosses(std::vector<Image>& out) {
     volley.look.twin = true, volley.look.armour = true, volley.look.girth = 1.65f, volley.look.height = 1.12f;
     volley.walk = {362, 363, 364, 365}, volley.fire = {366, 367, 368, 369}, volley.flashes = {367, 368};
     volley.fall = {370, 371, 372, 373, 374, 375}, volley.corpse = 376, volley.scale = 0.89f;
-    Boss(out, volley);
 
     BossArt fin;
     fin.look.tunic = C(140, 30, 110), fin.look.trousers = C(70, 30, 60), fin.look.head = C(70, 30, 90);
@@ -295,7 +297,9 @@ void Bosses(std::vector<Image>& out) {
     fin.look.girth = 1.75f, fin.look.height = 1.13f;
     fin.walk = {385, 386, 387, 388}, fin.fire = {389, 390}, fin.flashes = {390};
     fin.fall = {393, 394, 395, 396, 397, 398, 399}, fin.corpse = 400, fin.scale = 0.89f;
-    Boss(out, fin);
+    // One job per boss: together they are the longest part of the sprite build.
+    RunParallel({[&] { Boss(out, gun); }, [&] { Boss(out, rocket); }, [&] { Boss(out, melee); },
+                 [&] { Boss(out, volley); }, [&] { Boss(out, fin); }});
     // Resting between volleys: down on one knee, breathing.
     for (int i = 0; i < 2; i++) {
         Pose rest;
