@@ -489,14 +489,49 @@ int ExtractAudio(const std::string& dir, const std::string& out)
     return ok ? 0 : 1;
 }
 
+// The whole data set, as the source tree build reads back.
+int ExtractTree(const std::string& dir, const std::string& out)
+{
+    DataSet data;
+    Problems problems;
+    const bool clean = ReadDataSet(dir, &data, &problems);
+    PrintProblems(problems);
+    std::vector<std::string> skipped;
+    std::string error;
+    if (!WriteSourceTree(data, out, &skipped, &error)) {
+        std::fprintf(stderr, "hlvkit extract: %s\n", error.c_str());
+        return 1;
+    }
+    for (const std::string& s : skipped)
+        std::fprintf(stderr, "hlvkit extract: not written: %s\n", s.c_str());
+    if (!clean || !skipped.empty()) {
+        std::fprintf(stderr, "hlvkit extract: %s has faults; the tree holds what could be read\n",
+                     dir.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
 // Commands
 
-int CmdBuild(const std::string& assetsDir, const std::string& outDir)
+int CmdBuild(const std::string& assetsDir, const std::string& outDir, bool strict)
 {
-    const DataSet data = BuildHalvard(assetsDir);
+    DataSet data;
+    Messages errors, notes;
+    ImportOptions options;
+    options.strict = strict;
+    const bool built = BuildDataSet(assetsDir, options, &data, &errors, &notes);
+    for (const std::string& m : notes)
+        std::fprintf(stderr, "hlvkit build: note: %s\n", m.c_str());
+    for (const std::string& m : errors)
+        std::fprintf(stderr, "hlvkit build: %s\n", m.c_str());
+    if (!built) {
+        std::fprintf(stderr, "hlvkit build: %zu files refused; nothing was written\n", errors.size());
+        return 1;
+    }
     std::string error;
     if (!WriteDataSet(data, outDir, &error)) {
         std::fprintf(stderr, "hlvkit build: %s\n", error.c_str());
@@ -529,6 +564,9 @@ int CmdExtract(const std::string& file, const std::string& outDir)
         std::fprintf(stderr, "hlvkit extract: cannot create %s\n", outDir.c_str());
         return 1;
     }
+    struct stat st;
+    if (stat(file.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return ExtractTree(file, outDir);
     if (StartsWith(base, "vswap."))
         return ExtractPageFile(file, outDir);
     if (StartsWith(base, "maphead.") || StartsWith(base, "gamemaps."))
