@@ -276,7 +276,7 @@ bool WriteSourceTree(const DataSet& data, const std::string& out,
         if (c >= 81 && c < 162)
             ok = text(Numbered(out + "/audio", "fm", c, 3, "txt"), FormatFmEffect(c, b));
         else if (c >= 243)
-            ok = text(Numbered(out + "/audio", "song", c - 243, 2, "txt"), FormatSong(c, b));
+            ok = text(Numbered(out + "/audio", "song", c - 243, 3, "txt"), FormatSong(c, b));
         else if (!b.empty())
             ok = text(Numbered(out + "/audio", c < 81 ? "speaker" : "digi", c, 3, "txt"),
                       FormatHex(std::string(c < 81 ? "speaker effect " : "digitized slot ") + std::to_string(c), b));

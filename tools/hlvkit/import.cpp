@@ -517,7 +517,7 @@ struct Importer {
             } else if (c < 243) {
                 file = hlv::Numbered("digi", c, 3, "txt");
             } else {
-                file = hlv::Numbered("song", c - 243, 2, "txt");
+                file = hlv::Numbered("song", c - 243, 3, "txt");
                 parse = &ParseSong;
             }
             Bytes chunk;

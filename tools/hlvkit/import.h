@@ -5,7 +5,7 @@
 //     walls/wall_NNN.png      sprites/sprite_NNN.png      sounds/sound_NNN.wav
 //     pictures/chunk_NNN.png  pictures/tiles8.png         pictures/title_palette.txt
 //     fonts/font_N.txt        maps/levelN.map (or levelN.planes.txt), maps/maphead.txt
-//     audio/speaker_NNN.txt, fm_NNN.txt, digi_NNN.txt, song_NN.txt     demo/demo0.txt
+//     audio/speaker_NNN.txt, fm_NNN.txt, digi_NNN.txt, song_NNN.txt    demo/demo0.txt
 //
 // Each file present replaces the matching piece of the data set; numbered lists (walls,
 // sprites, sounds) may grow by files that follow the last one without a gap.
