@@ -225,6 +225,9 @@ TEST(HlvkitModding, ModderMistakesAreNamedWithFileAndPlace)
          "audio/fm_081.txt:3: `70000` is not a priority (0..65535)"},
         {"font row of the wrong width", edit("fonts/font_0.txt", "glyph 65 4\n", "glyph 65 5\n"), false, 1,
          "fonts/font_0.txt:5: the row is 4 pixels long; glyph 65 is 5 wide"},
+        {"a misnamed file",
+         [](const std::string& tree) { fs::rename(tree + "/audio/song_000.txt", tree + "/audio/song_0.txt"); },
+         false, 0, "audio/song_0.txt: not a file of the source tree; left out"},
         {"demo frame that is not a number", edit("demo/demo0.txt", "\n1 2 3\n", "\n1 two 3\n"), false, 1,
          "demo/demo0.txt:6: `two` is not a steering value (-128..127)"},
     };

@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <set>
 
 #include "gamepal.h"
 #include "levels/levels.h"
@@ -544,6 +546,43 @@ constexpr PartFolder kPartFolders[] = {
     {kTreeAudio, "audio"},       {kTreeDemo, "demo"},
 };
 
+// The names a part's folder may hold; anything else is noted, since a misnamed file would
+// otherwise be left out without a word.
+std::set<std::string> KnownNames(TreePart part)
+{
+    std::set<std::string> names;
+    auto numbered = [&](const char* stem, int first, int last, int digits, const char* ext) {
+        for (int n = first; n <= last; n++)
+            names.insert(Numbered(stem, n, digits, ext));
+    };
+    switch (part) {
+    case kTreeWalls: numbered("wall", 0, 999, 3, "png"); break;
+    case kTreeSprites: numbered("sprite", 0, 999, 3, "png"); break;
+    case kTreeSounds: numbered("sound", 0, 999, 3, "wav"); break;
+    case kTreePictures:
+        numbered("chunk", 3, 127, 3, "png");
+        names.insert({"tiles8.png", "title_palette.txt"});
+        break;
+    case kTreeFonts:
+        // The sheets are for looking at; the text is what build reads.
+        names.insert({"font_0.txt", "font_1.txt", "font_0.png", "font_1.png"});
+        break;
+    case kTreeMaps:
+        names.insert("maphead.txt");
+        for (int slot = 0; slot < kMapSlots; slot++)
+            names.insert({"level" + Str(slot) + ".map", "level" + Str(slot) + ".planes.txt"});
+        break;
+    case kTreeAudio:
+        numbered("speaker", 0, 80, 3, "txt");
+        numbered("fm", 81, 161, 3, "txt");
+        numbered("digi", 162, 242, 3, "txt");
+        numbered("song", 0, 23, 3, "txt");
+        break;
+    case kTreeDemo: names.insert("demo0.txt"); break;
+    }
+    return names;
+}
+
 }  // namespace
 
 unsigned TreeParts(const std::string& dir)
@@ -559,6 +598,19 @@ bool ImportTree(const std::string& dir, unsigned parts, const ImportOptions& opt
                 DataSet* data, Messages* errors, Messages* notes)
 {
     Importer im{dir, options, data, errors, notes};
+    for (const PartFolder& p : kPartFolders) {
+        if (!(parts & p.part))
+            continue;
+        const std::set<std::string> known = KnownNames(p.part);
+        std::set<std::string> unknown;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(dir + "/" + p.folder, ec))
+            if (!known.count(e.path().filename().string()))
+                unknown.insert(e.path().filename().string());
+        for (const std::string& name : unknown)
+            notes->push_back(dir + "/" + p.folder + "/" + name +
+                             ": not a file of the source tree; left out (docs/modding.md lists the names)");
+    }
     if (parts & kTreeWalls)
         im.Walls();
     if (parts & kTreeSprites)
