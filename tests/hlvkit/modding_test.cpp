@@ -91,6 +91,13 @@ TEST(HlvkitModding, EdgeCaseRoundTripIsExact)
     const ProcessResult b = Hlvkit({"build", tree, again});
     ASSERT_EQ(b.exitStatus, 0) << b.output;
     ExpectSameFiles(dir.path(), again);
+
+    // A second extract into the same folder would write over a modder's edits.
+    Edit(tree + "/demo/demo0.txt", "\n1 2 3\n", "\n1 2 4\n");
+    const ProcessResult twice = Hlvkit({"extract", dir.path(), tree});
+    EXPECT_EQ(twice.exitStatus, 1);
+    EXPECT_NE(twice.output.find(tree + " already holds a source tree"), std::string::npos) << twice.output;
+    EXPECT_NE(ReadFileText(tree + "/demo/demo0.txt").find("\n1 2 4\n"), std::string::npos);
 }
 
 TEST(HlvkitModding, EditedMapCellAndPictureReachTheBuiltDataSet)

@@ -422,6 +422,12 @@ int ExtractAudio(const std::string& dir, const std::string& out)
 // The whole data set, as the source tree build reads back.
 int ExtractTree(const std::string& dir, const std::string& out)
 {
+    // A tree already there may hold a modder's edits: never write over it.
+    if (TreeParts(out)) {
+        std::fprintf(stderr, "hlvkit extract: %s already holds a source tree; extract into a new folder\n",
+                     out.c_str());
+        return 1;
+    }
     DataSet data;
     Problems problems;
     const bool clean = ReadDataSet(dir, &data, &problems);
