@@ -218,8 +218,7 @@ double FloorFrameMs(int frames)
             std::memset(pixels + y * screenBuffer->pitch, (f + y) & 0xFF,
                         static_cast<size_t>(screenBuffer->w));
         VL_UnlockSurface(screenBuffer);
-        SDL_UpperBlit(screenBuffer, nullptr, displaySurface, nullptr);
-        SDL_UpdateRect(displaySurface, 0, 0, 0, 0);
+        VH_UpdateScreen();
         const auto t1 = Clock::now();
         if (f >= 0)
             times.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());

@@ -941,8 +941,7 @@ void RenderFrame()
     } else {
         if (fpsVisible)
             DrawFrameCounter();
-        SDL_UpperBlit(screenBuffer, nullptr, displaySurface, nullptr);
-        SDL_UpdateRect(displaySurface, 0, 0, 0, 0);
+        VH_UpdateScreen();
     }
 
     if (fpsVisible) {
