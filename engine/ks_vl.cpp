@@ -99,6 +99,9 @@ inline size_t PlanarIndex(int x, int y, int w, int h)
 
 SDL_Surface* videoSurface = nullptr;  // null while the display itself is 8-bit
 uint32_t displayPixel[256];
+// A palette change not on the window yet: the next update shows it with its frame, and a
+// wait or the end of a fade shows it on the frame already there.
+bool paletteUnshown = false;
 
 bool Converting()
 {
@@ -169,6 +172,13 @@ void ConvertAndShow(const SDL_Surface* from, SDL_Surface* shown)
     if (SDL_MUSTLOCK(videoSurface))
         SDL_UnlockSurface(videoSurface);
     SDL_UpdateRect(videoSurface, 0, 0, 0, 0);
+    paletteUnshown = false;
+}
+
+void ShowPalette()
+{
+    if (paletteUnshown && Converting())
+        ConvertAndShow(displaySurface, nullptr);
 }
 
 // Fills a scaleFactor square whose top-left is (x, y) on a locked surface.
@@ -298,6 +308,7 @@ void VL_UnlockSurface(SDL_Surface* surface)
 
 void VL_WaitVBL(int vbls)
 {
+    ShowPalette();
     PL_Delay(static_cast<uint32_t>(vbls) * 8);
 }
 
@@ -348,7 +359,7 @@ void VL_SetPalette(const SDL_Color* palette)
         std::memcpy(currentPalette, palette, sizeof currentPalette);
     if (Converting()) {
         BuildDisplayPixels();
-        ConvertAndShow(displaySurface, nullptr);
+        paletteUnshown = true;
         return;
     }
     // Only the physical palette: the logical one stays gamepal so blits keep pixel indices.
@@ -385,6 +396,7 @@ void FadeSteps(int start, int end, const SDL_Color* target, int steps)
         }
         VL_WaitVBL(1);
         VL_SetPalette(working);
+        ShowPalette();
     }
 }
 
@@ -400,6 +412,7 @@ void VL_FadeOut(int start, int end, int red, int green, int blue, int steps)
         c = color;
     FadeSteps(start, end, target, steps);
     VL_FillPalette(color.r, color.g, color.b);
+    ShowPalette();
     screenfaded = true;
 }
 
@@ -407,6 +420,7 @@ void VL_FadeIn(int start, int end, const SDL_Color* palette, int steps)
 {
     FadeSteps(start, end, palette, steps);
     VL_SetPalette(palette);
+    ShowPalette();
     screenfaded = false;
 }
 

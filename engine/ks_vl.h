@@ -63,6 +63,8 @@ void VL_MungePic(uint8_t* source, unsigned width, unsigned height);
 
 void VL_ConvertPalette(const uint8_t* srcpal, SDL_Color* destpal, int numColors);
 void VL_FillPalette(int red, int green, int blue);
+// On an 8-bit display the colours change at once. Otherwise the next update, VL_WaitVBL or
+// the end of a fade shows them: a frame drawn after a flash is converted once, not twice.
 void VL_SetPalette(const SDL_Color* palette);
 void VL_GetPalette(SDL_Color* palette);
 // red, green, blue are 6-bit (0..63).

@@ -529,16 +529,20 @@ TEST_P(ConvertedScreen, FramesAndPaletteEffectsShowTheColoursOfThePaletteInEffec
     VL_FadeIn(0, 255, gamepal, 10);
     ExpectBars([](int i) { return gamepal[i]; }, "faded in");
 
-    // A palette change shows what is on the screen, not a buffer drawn since.
+    // A flash reaches the window with the next frame, or with a wait on the frame shown then
+    // (not a buffer drawn since).
     VL_Bar(0, 0, 256, 5, 0);
     SDL_Color red[256];
     for (SDL_Color& c : red)
         c = {200, 10, 10, 0};
     red[0] = {1, 2, 3, 0};
     VL_SetPalette(red);
+    VL_WaitVBL(1);
     ExpectBars([](int i) { return i == 0 ? SDL_Color{1, 2, 3, 0} : SDL_Color{200, 10, 10, 0}; },
-               "flash");
+               "flash shown by a wait");
     VL_SetPalette(gamepal);
+    VH_UpdateScreen();
+    ExpectBars([](int) { return gamepal[0]; }, "flash ended by the next frame");
 
     // The fizzle writes shown indices directly; the window follows it to the new frame.
     IN_Startup();
