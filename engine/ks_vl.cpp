@@ -9,6 +9,10 @@
 #include "gamepal.h"
 #include "pl_clock.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // ---------------------------------------------------------------------------------------
 // State
 
@@ -122,6 +126,25 @@ inline void ConvertRow(const uint8_t* from, Pixel* to, int width)
         to[x] = static_cast<Pixel>(displayPixel[from[x]]);
 }
 
+// The 32-bit rows go to memory the X server reads next, not to our cache: streaming stores
+// skip reading each line in before it is overwritten, which is most of the cost otherwise.
+inline void ConvertRow32(const uint8_t* from, uint32_t* to, int width)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    for (; x < width && (reinterpret_cast<uintptr_t>(to + x) & 15) != 0; x++)
+        to[x] = displayPixel[from[x]];
+    for (; x + 4 <= width; x += 4) {
+        const __m128i v = _mm_set_epi32(
+            static_cast<int>(displayPixel[from[x + 3]]), static_cast<int>(displayPixel[from[x + 2]]),
+            static_cast<int>(displayPixel[from[x + 1]]), static_cast<int>(displayPixel[from[x]]));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + x), v);
+    }
+#endif
+    for (; x < width; x++)
+        to[x] = displayPixel[from[x]];
+}
+
 inline void ConvertRow3(const uint8_t* from, uint8_t* to, int width)
 {
     for (int x = 0; x < width; x++, to += 3) {
@@ -156,7 +179,7 @@ void ConvertAndShow(const SDL_Surface* from, SDL_Surface* shown)
         uint8_t* to = static_cast<uint8_t*>(videoSurface->pixels) + y * videoSurface->pitch;
         switch (bytes) {
         case 4:
-            ConvertRow(row, reinterpret_cast<uint32_t*>(to), width);
+            ConvertRow32(row, reinterpret_cast<uint32_t*>(to), width);
             break;
         case 3:
             ConvertRow3(row, to, width);
@@ -169,6 +192,9 @@ void ConvertAndShow(const SDL_Surface* from, SDL_Surface* shown)
             break;
         }
     }
+#if defined(__SSE2__)
+    _mm_sfence();  // the streamed rows are complete before the server is told to read them
+#endif
     if (SDL_MUSTLOCK(videoSurface))
         SDL_UnlockSurface(videoSurface);
     SDL_UpdateRect(videoSurface, 0, 0, 0, 0);
