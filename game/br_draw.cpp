@@ -3,6 +3,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "br_agent.h"
 #include "br_game.h"
@@ -112,11 +117,39 @@ const uint8_t* WallPageTexels(int page)
     return static_cast<const uint8_t*>(PM_GetPage(page));
 }
 
-// One texel column drawn into `width` neighbouring screen columns from x on, from the bottom
-// up. Each screen row consumes 32 units and each texel supplies h, so the 64 texels cover 2h
-// rows; walls taller than the view lose rows at both ends. Rows are drawn as runs of one
-// texel each.
-void DrawWallColumns(const uint8_t* texels, int32_t h, int32_t x, int32_t width)
+// The walls are drawn a column at a time into a strip of kStrip columns that holds each
+// column as consecutive bytes; every finished strip is turned into the view's rows at once,
+// while it is still in the cache. Stores down a column of the view itself would each touch
+// another cache line.
+constexpr int32_t kStrip = 64;
+
+struct WallStrips {
+    std::vector<uint8_t> bytes;    // kStrip columns, then one column being drawn
+    int32_t stride = 0;            // bytes per column: the view's height
+    uint8_t ceiling = 0;
+};
+WallStrips walls;
+
+inline uint8_t* StripColumn(int32_t slot)
+{
+    return walls.bytes.data() + static_cast<size_t>(slot) * walls.stride;
+}
+
+// Rows a..b-1 of a column show the ceiling above the middle row and the floor from it on.
+inline void FillBackground(uint8_t* column, int32_t a, int32_t b)
+{
+    const int32_t half = viewPixHeight / 2;
+    const int32_t split = std::clamp(half, a, std::max(a, b));
+    if (a < split)
+        std::memset(column + a, walls.ceiling, static_cast<size_t>(split - a));
+    if (split < b)
+        std::memset(column + split, FLOORCOLOUR, static_cast<size_t>(b - split));
+}
+
+// One texel column drawn from the bottom up. Each screen row consumes 32 units and each texel
+// supplies h, so the 64 texels cover 2h rows; walls taller than the view lose rows at both
+// ends. The rows the wall leaves show the ceiling and the floor.
+void DrawWallColumn(const uint8_t* texels, int32_t h, uint8_t* column)
 {
     const int32_t s = h > 0 ? h : 100;
     int32_t n = h;
@@ -135,12 +168,12 @@ void DrawWallColumns(const uint8_t* texels, int32_t h, int32_t x, int32_t width)
         }
         row = viewPixHeight - 1;
     }
-    if (j < 0 || row < topRow)
+    if (j < 0 || row < topRow) {
+        FillBackground(column, 0, viewPixHeight);
         return;
+    }
+    FillBackground(column, row + 1, viewPixHeight);
 
-    const intptr_t pitch = viewPitch;
-    uint8_t* p = (viewPixels + x) + row * pitch;
-    uint8_t colour = texels[j];
     int32_t left = row - topRow + 1;  // rows still to draw
     for (;;) {
         int32_t count = (n + 31) >> 5;  // rows this texel covers (n > 0 here)
@@ -148,15 +181,10 @@ void DrawWallColumns(const uint8_t* texels, int32_t h, int32_t x, int32_t width)
             count = left;
         left -= count;
         n -= count * 32;
-        if (width == 1) {
-            for (int32_t k = 0; k < count; k++, p -= pitch)
-                *p = colour;
-        } else {
-            for (int32_t k = 0; k < count; k++, p -= pitch)
-                FillSpan(p, colour, width);
-        }
+        row -= count;
+        std::memset(column + row + 1, texels[j], static_cast<size_t>(count));
         if (left == 0)
-            return;
+            break;
         // n is now in (-32, 0]: a texel of 32 units or more is always passed in one step.
         if (s >= 32) {
             n += s;
@@ -167,8 +195,70 @@ void DrawWallColumns(const uint8_t* texels, int32_t h, int32_t x, int32_t width)
             j -= d;
         }
         if (j < 0)
-            return;
-        colour = texels[j];
+            break;
+    }
+    FillBackground(column, 0, row + 1);
+}
+
+#if defined(__SSE2__)
+// 16 columns of 16 bytes become 16 rows: four perfect shuffles of the 256 bytes move byte
+// (column i, row k) to row k, column i.
+inline void Transpose16(const uint8_t* from, size_t stride, uint8_t* to, intptr_t pitch)
+{
+    __m128i a[16], b[16];
+#pragma GCC unroll 16
+    for (int i = 0; i < 16; i++)
+        a[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i * stride));
+#pragma GCC unroll 4
+    for (int round = 0; round < 4; round++) {
+#pragma GCC unroll 8
+        for (int i = 0; i < 8; i++) {
+            b[2 * i] = _mm_unpacklo_epi8(a[i], a[i + 8]);
+            b[2 * i + 1] = _mm_unpackhi_epi8(a[i], a[i + 8]);
+        }
+#pragma GCC unroll 16
+        for (int i = 0; i < 16; i++)
+            a[i] = b[i];
+    }
+#pragma GCC unroll 16
+    for (int k = 0; k < 16; k++)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k * pitch), a[k]);
+}
+#endif
+
+// The strip's first `width` columns become the view's columns x0..x0+width-1.
+void StripToView(int32_t x0, int32_t width)
+{
+    const int32_t h = viewPixHeight;
+    const intptr_t pitch = viewPitch;
+    const size_t stride = static_cast<size_t>(walls.stride);
+    const uint8_t* src = walls.bytes.data();
+    int32_t i0 = 0;
+#if defined(__SSE2__)
+    for (; i0 + 16 <= width; i0 += 16) {
+        int32_t y0 = 0;
+        for (; y0 + 16 <= h; y0 += 16)
+            Transpose16(src + i0 * stride + y0, stride, viewPixels + y0 * pitch + x0 + i0, pitch);
+        for (; y0 < h; y0++)
+            for (int32_t i = i0; i < i0 + 16; i++)
+                viewPixels[y0 * pitch + x0 + i] = src[i * stride + y0];
+    }
+#endif
+    for (int32_t y = 0; y < h; y++)
+        for (int32_t i = i0; i < width; i++)
+            viewPixels[y * pitch + x0 + i] = src[i * stride + y];
+}
+
+// `width` neighbouring columns from x on showing the same texel column at the same height;
+// columns come in order, left to right.
+void DrawWallColumns(const uint8_t* texels, int32_t h, int32_t x, int32_t width)
+{
+    uint8_t* drawn = StripColumn(kStrip);
+    DrawWallColumn(texels, h, drawn);
+    for (int32_t c = x; c < x + width; c++) {
+        std::memcpy(StripColumn(c % kStrip), drawn, static_cast<size_t>(walls.stride));
+        if (c % kStrip == kStrip - 1 || c == viewPixWidth - 1)
+            StripToView(c - c % kStrip, c % kStrip + 1);
     }
 }
 
@@ -632,6 +722,9 @@ void BuildWallPageTables()
 
 void DrawWalls()
 {
+    walls.stride = viewPixHeight;
+    walls.bytes.resize(static_cast<size_t>(kStrip + 1) * viewPixHeight);
+    walls.ceiling = CeilingColour();
     WallPass pass;
     pass.eyeToWest = eyeX & 0xFFFF;
     pass.eyeToEast = 0x10000 - pass.eyeToWest;
@@ -923,8 +1016,7 @@ void RenderFrame()
     viewPitch = static_cast<int32_t>(bufferPitch);
 
     PlaceEye();
-    PaintFloorCeiling();
-    DrawWalls();
+    DrawWalls();  // every pixel of the view, floor and ceiling too
     DrawSprites();
     DrawWeaponSprite();
 
