@@ -182,13 +182,27 @@ void DrawWallColumn(const uint8_t* texels, int32_t h, uint8_t* column)
         left -= count;
         n -= count * 32;
         row -= count;
-        std::memset(column + row + 1, texels[j], static_cast<size_t>(count));
+        // Far walls give a row or two per texel, where a call to memset costs most.
+        const uint8_t colour = texels[j];
+        if (count <= 8) {
+            for (int32_t k = 1; k <= count; k++)
+                column[row + k] = colour;
+        } else {
+            std::memset(column + row + 1, colour, static_cast<size_t>(count));
+        }
         if (left == 0)
             break;
-        // n is now in (-32, 0]: a texel of 32 units or more is always passed in one step.
+        // n is now in (-32, 0]: a texel of 32 units or more is always passed in one step;
+        // narrower ones are skipped until one reaches into the next row (a few steps cost
+        // less than a division).
         if (s >= 32) {
             n += s;
             j--;
+        } else if (s >= 4) {
+            do {
+                n += s;
+                j--;
+            } while (n <= 0);
         } else {
             const int32_t d = -n / s + 1;
             n += d * s;
