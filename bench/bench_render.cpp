@@ -4,9 +4,10 @@
 // pixel written once, then the frame copied once through the copy the game uses) and the plain
 // floor (one memset of the frame and one memcpy of it, as the C library does them).
 //
-//   build/bench/bench_render [frames] [--bmp DIR]
+//   build/bench/bench_render [frames] [--bmp DIR] [--scene NAME]
 //
-// With --bmp the last frame of every scene is saved as DIR/SCENE-WxH.bmp for a look.
+// With --bmp the last frame of every scene is saved as DIR/SCENE-WxH.bmp for a look; with
+// --scene only the scenes whose name contains NAME are drawn (for a profiler).
 // Exits 2 when a target is missed: at 1920x1200 every scene within 2x the game's floor, and at
 // 640x400 every scene at 4000 frames a second or more. Run it on one core (taskset -c N).
 #include "scenes.h"
@@ -60,6 +61,7 @@ double PlainFloorMs(int frames)
 }
 
 const char* bmpDir = nullptr;
+const char* sceneFilter = nullptr;
 
 double SceneFrameMs(const bench::Scene& scene, int frames)
 {
@@ -92,6 +94,8 @@ int main(int argc, char* argv[])
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "--bmp") == 0 && i + 1 < argc)
             bmpDir = argv[++i];
+        else if (std::strcmp(argv[i], "--scene") == 0 && i + 1 < argc)
+            sceneFilter = argv[++i];
         else
             frames = std::max(1, std::atoi(argv[i]));
     }
@@ -131,6 +135,8 @@ int main(int argc, char* argv[])
         double worst = 0;
         const char* worstName = "";
         for (const bench::Scene& scene : bench::kScenes) {
+            if (sceneFilter && !std::strstr(scene.name, sceneFilter))
+                continue;
             const double ms = SceneFrameMs(scene, frames);
             std::printf("%-10s %-30s %10.4f %10.0f %9.2f %9.2f\n", screen, scene.name, ms,
                         1000 / ms, ms / floor, ms / plain);
