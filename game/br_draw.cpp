@@ -124,7 +124,7 @@ const uint8_t* WallPageTexels(int page)
 constexpr int32_t kStrip = 64;
 
 struct WallStrips {
-    std::vector<uint8_t> bytes;    // kStrip columns, then one column being drawn
+    std::vector<uint8_t> bytes;    // kStrip columns
     int32_t stride = 0;            // bytes per column: the view's height
     uint8_t ceiling = 0;
 };
@@ -267,10 +267,14 @@ void StripToView(int32_t x0, int32_t width)
 // columns come in order, left to right.
 void DrawWallColumns(const uint8_t* texels, int32_t h, int32_t x, int32_t width)
 {
-    uint8_t* drawn = StripColumn(kStrip);
-    DrawWallColumn(texels, h, drawn);
     for (int32_t c = x; c < x + width; c++) {
-        std::memcpy(StripColumn(c % kStrip), drawn, static_cast<size_t>(walls.stride));
+        // A repeated column is copied from the one before, whose slot is only reused a whole
+        // strip later.
+        if (c == x)
+            DrawWallColumn(texels, h, StripColumn(c % kStrip));
+        else
+            std::memcpy(StripColumn(c % kStrip), StripColumn((c - 1) % kStrip),
+                        static_cast<size_t>(walls.stride));
         if (c % kStrip == kStrip - 1 || c == viewPixWidth - 1)
             StripToView(c - c % kStrip, c % kStrip + 1);
     }
@@ -737,7 +741,7 @@ void BuildWallPageTables()
 void DrawWalls()
 {
     walls.stride = viewPixHeight;
-    walls.bytes.resize(static_cast<size_t>(kStrip + 1) * viewPixHeight);
+    walls.bytes.resize(static_cast<size_t>(kStrip) * viewPixHeight);
     walls.ceiling = CeilingColour();
     WallPass pass;
     pass.eyeToWest = eyeX & 0xFFFF;

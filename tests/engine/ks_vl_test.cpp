@@ -488,7 +488,9 @@ protected:
     }
     void TearDown() override
     {
+        // Back to the 8-bit display the other tests expect, before SDL closes this one.
         displayDepthOverride = 0;
+        OpenScreen(640, 400);
         Screen::TearDown();
     }
 
