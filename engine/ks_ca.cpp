@@ -205,6 +205,52 @@ int32_t ExpandedSize(int chunk, const uint8_t* source, int32_t compressed, int32
     return expanded;
 }
 
+// What drawing reads from a picture or font chunk must lie inside it: a picture is
+// width x height bytes that fit the 320 x 200 screen; a font's glyphs are width x height
+// bytes at their offsets. Returns what is wrong, or null.
+const char* CheckDrawnChunk(int chunk, const uint8_t* data, int32_t size)
+{
+    static char fault[128];
+    if (chunk == GR_FONT0 || chunk == GR_FONT1) {
+        constexpr int kHeadBytes = 2 + 2 * 256 + 256;  // height, offsets, widths
+        if (size < kHeadBytes) {
+            std::snprintf(fault, sizeof fault, "the font holds %i bytes, less than its %i-byte "
+                          "head", size, kHeadBytes);
+            return fault;
+        }
+        const int height = int16_t(Le16(data));
+        if (height < 0 || height > 200) {
+            std::snprintf(fault, sizeof fault, "the font height %i is outside 0..200", height);
+            return fault;
+        }
+        for (int ch = 0; ch < 256; ch++) {
+            const int64_t width = data[2 + 512 + ch];
+            const int64_t offset = Le16(data + 2 + 2 * ch);
+            if (width > 0 && height > 0 && offset + width * height > size) {
+                std::snprintf(fault, sizeof fault, "the glyph of character %i (offset %lli, "
+                              "%lli x %i) runs past the %i-byte font", ch, (long long)offset,
+                              (long long)width, height, size);
+                return fault;
+            }
+        }
+        return nullptr;
+    }
+    if (chunk < GR_MENU_BACKDROP || chunk >= GR_MENU_BACKDROP + GR_PICTURES)
+        return nullptr;
+    const pictabletype& pic = pictable[chunk - GR_MENU_BACKDROP];
+    if (pic.width <= 0 || pic.height <= 0 || pic.width > 320 || pic.height > 200) {
+        std::snprintf(fault, sizeof fault, "the picture size %i x %i (from chunk 0) does not fit "
+                      "the 320 x 200 screen", pic.width, pic.height);
+        return fault;
+    }
+    if (int64_t(pic.width) * pic.height > size) {
+        std::snprintf(fault, sizeof fault, "the %i x %i picture needs %i bytes but the chunk "
+                      "holds %i", pic.width, pic.height, pic.width * pic.height, size);
+        return fault;
+    }
+    return nullptr;
+}
+
 // ---------------------------------------------------------------------------------------
 // Audio archive
 
@@ -626,13 +672,18 @@ void CA_CacheGrChunk(int chunk)
         source += 4;
     }
     const int32_t codeBytes = chunk == GR_TILES8 ? compressed : compressed - 4;
-    uint8_t* dest = expanded > 0 ? static_cast<uint8_t*>(std::malloc(size_t(expanded))) : nullptr;
-    if (expanded > 0)
-        CHECKMALLOCRESULT(dest);
+    if (expanded == 0)
+        ExitProgram("%s: chunk %i is empty", graphFileName, chunk);
+    uint8_t* dest = static_cast<uint8_t*>(std::malloc(size_t(expanded)));
+    CHECKMALLOCRESULT(dest);
     if (const char* fault = CA_HuffmanExpand(source, dest, expanded, grTree, codeBytes))
         ExitProgram("%s: chunk %i: %s", graphFileName, chunk, fault);
-    grsegs[chunk] = dest;
     std::free(allocated);
+    if (const char* fault = CheckDrawnChunk(chunk, dest, expanded)) {
+        std::free(dest);
+        ExitProgram("%s: chunk %i: %s", graphFileName, chunk, fault);
+    }
+    grsegs[chunk] = dest;
 }
 
 void UNCACHEGRCHUNK(int chunk)
@@ -725,6 +776,7 @@ void CA_LoadAllSounds()
 
 void UNCACHEAUDIOCHUNK(int chunk)
 {
+    SD_ReleaseAudioChunk(audiosegs[chunk]);
     std::free(audiosegs[chunk]);
     audiosegs[chunk] = nullptr;
 }

@@ -56,7 +56,10 @@ bool pendingPositioned = false;
 // Where sound n's FM or speaker chunk lives: audiosegs + 81 or + 0.
 int effectTableBase = kFmEffectChunks;
 
-// Shared with the music hook; changed only under the audio lock.
+// Shared with the music hook; changed only under the audio lock. fxChunk and musicChunk are
+// the audio chunks the effect and the song are played from.
+const void* fxChunk = nullptr;
+const void* musicChunk = nullptr;
 const uint8_t* fxData = nullptr;
 uint32_t fxLength = 0;
 uint8_t fxBlock = 0;
@@ -117,6 +120,7 @@ const FmEffect* EffectChunk(int sound)
 void FmStopEffectLocked()
 {
     fxData = nullptr;
+    fxChunk = nullptr;
     SD_FmWrite(0xB0, 0);
 }
 
@@ -146,6 +150,7 @@ void FmDeviceStop()
 {
     AudioLock lock;
     fxData = nullptr;
+    fxChunk = nullptr;
     SD_FmWrite(0xBD, 0);
     SD_FmWrite(0xB0, 0);
     FmSetInstrumentLocked(&silentInstrument);
@@ -177,6 +182,7 @@ void SetUpSong(int chunk)
     }
     length &= ~3;
     AudioLock lock;
+    musicChunk = song;
     musicStart = musicPtr = start;
     musicLength = musicBytesLeft = static_cast<uint16_t>(length);
     musicNextTime = 0;
@@ -200,6 +206,7 @@ void StepFmEffect()
     fxPtr++;
     if (--fxStepsLeft == 0) {
         fxData = fxCurrent = nullptr;
+        fxChunk = nullptr;
         soundNumber = 0;
         soundPriority = 0;
         SD_FmWrite(0xB0, 0);
@@ -659,6 +666,28 @@ void SDL_ALPlaySound(const FmEffect* effect)
     fxBlock = static_cast<uint8_t>(0x20 | ((effect->block & 7) * 4));
     FmSetInstrumentLocked(&effect->instrument);
     fxData = effect->data;
+    fxChunk = effect;
+}
+
+void SD_ReleaseAudioChunk(const void* chunk)
+{
+    if (!chunk)
+        return;
+    AudioLock lock;
+    if (fxChunk == chunk) {
+        FmStopEffectLocked();
+        fxCurrent = fxPtr = nullptr;
+        soundNumber = 0;
+        soundPriority = 0;
+    }
+    if (musicChunk == chunk) {
+        musicActive = false;
+        if (musicDevice == MUSIC_ADLIB)
+            MusicKeysOffLocked();
+        musicChunk = nullptr;
+        musicStart = musicPtr = nullptr;
+        musicLength = musicBytesLeft = 0;
+    }
 }
 
 void SD_FmStopEffect()

@@ -2,6 +2,8 @@
 // back as written, the expanders' edge cases behave, and malformed files are refused.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <SDL.h>
 #include <unistd.h>
 
@@ -257,6 +259,11 @@ TEST(Archives, SmallChunksUseTheSharedBufferUpTo4096Bytes)
     const hlv::HuffmanTree tree = hlv::BuildHuffmanTree(even);
     hlv::GraphicsChunks chunks;
     chunks[0] = Bytes(500, 0);
+    // Picture sizes that the two chunks hold (62 x 66 = 4092, 64 x 63 <= 4093).
+    for (auto [entry, w, h] : {std::tuple{2, 62, 66}, std::tuple{3, 64, 63}}) {
+        (*chunks[0])[size_t(4 * entry)] = uint8_t(w);
+        (*chunks[0])[size_t(4 * entry + 2)] = uint8_t(h);
+    }
     auto ramp = [](size_t n) {
         Bytes b(n);
         for (size_t i = 0; i < n; i++)
