@@ -4,6 +4,7 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -423,10 +424,16 @@ void SD_PrepareSound(int index)
         static_cast<const uint8_t*>(PM_GetPage(firstSoundPage + static_cast<int>(DigiList[index].firstPage)));
     const int32_t size = static_cast<int32_t>(DigiList[index].byteLength);
 
-    const uint32_t n = static_cast<uint32_t>(static_cast<double>(size) * optSampleRate / kDigiSampleRate);
+    // In 64 bits: a long sound at a high rate overflows 32; the image must stay below 2 GB,
+    // the most a memory stream takes.
+    const int64_t frames = static_cast<int64_t>(size) * optSampleRate / kDigiSampleRate;
+    if (optSampleRate <= 0 || kWaveHeaderBytes + 2 * frames > INT32_MAX)
+        ExitProgram("SD_PrepareSound(%i): %i samples at %i Hz make too large a sound", index,
+                    size, optSampleRate);
+    const uint32_t n = static_cast<uint32_t>(frames);
     const uint32_t dataBytes = 2 * n;
 
-    uint8_t* wave = static_cast<uint8_t*>(std::malloc(kWaveHeaderBytes + dataBytes));
+    uint8_t* wave = static_cast<uint8_t*>(std::malloc(kWaveHeaderBytes + size_t(dataBytes)));
     if (!wave)
         ExitProgram("Unable to allocate wave buffer for sound %i!\n", index);
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdarg>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -109,8 +110,8 @@ const char* const kUsage =
     " --audiobuffer <size>   Sets the size of the audio buffer (-> sound latency)\n"
     "                        (given in bytes, default: 2048 / (44100 / samplerate))\n";
 
-// The default rule 2048 / (44100 / rate) divides by zero above 44100 Hz and means nothing
-// for rates of zero or below; such rates get a buffer that grows with the rate instead.
+// The default rule 2048 / (44100 / rate) divides by zero above 44100 Hz; such rates get a
+// buffer that grows with the rate instead.
 int32_t DefaultAudioBuffer(int32_t rate)
 {
     if (rate <= 0)
@@ -160,6 +161,58 @@ const OptionSpec* FindOption(const char* arg)
     return nullptr;
 }
 
+// Bounds of the numeric options. Beyond them the audio device, the video mode or the level
+// table cannot work, or the sizes computed from them would not fit in memory: SDL needs
+// width x height below 2^31 and rows shorter than 65536 bytes, far above these limits.
+constexpr int64_t kMinSampleRate = 8000, kMaxSampleRate = 192000;
+constexpr int64_t kMinAudioBuffer = 64, kMaxAudioBuffer = 32768;
+constexpr int64_t kMaxScreenWidth = 7680, kMaxScreenHeight = 4800;
+constexpr int64_t kMaxJoystick = 99;
+
+struct OptionBounds {
+    OptionKind kind;
+    int64_t min, max;
+    int64_t shownMin;     // -1 for the level means "none", as if the option were not given
+    const char* message;  // printed with shownMin and max
+};
+
+constexpr OptionBounds kBounds[] = {
+    {OPT_TEDLEVEL, -1, NUMMAPS - 1, 0, "The tedlevel must be between %lld and %lld!"},
+    {OPT_JOYSTICK, -1, kMaxJoystick, -1, "The joystick index must be between %lld and %lld!"},
+    {OPT_JOYSTICKHAT, -1, kMaxJoystick, -1,
+     "The joystickhat index must be between %lld and %lld!"},
+    {OPT_SAMPLERATE, kMinSampleRate, kMaxSampleRate, kMinSampleRate,
+     "The samplerate must be between %lld and %lld Hz!"},
+    {OPT_AUDIOBUFFER, kMinAudioBuffer, kMaxAudioBuffer, kMinAudioBuffer,
+     "The audiobuffer must be between %lld and %lld!"},
+    {OPT_MISSION, INT32_MIN, INT32_MAX, INT32_MIN, "The mission must be between %lld and %lld!"},
+};
+
+// The C library's decimal conversion, as atoi reads it (text that is no number gives 0), but
+// saturating instead of overflowing, so the bounds see what was typed.
+int64_t ToNumber(const char* text)
+{
+    return std::strtoll(text, nullptr, 10);
+}
+
+// Stores the value when it lies within the option's bounds; otherwise prints why not.
+bool StoreBounded(OptionKind kind, const char* text, int32_t* target)
+{
+    const int64_t value = ToNumber(text);
+    for (const OptionBounds& b : kBounds) {
+        if (b.kind != kind)
+            continue;
+        if (value < b.min || value > b.max) {
+            std::printf(b.message, static_cast<long long>(b.shownMin),
+                        static_cast<long long>(b.max));
+            std::printf("\n");
+            return false;
+        }
+    }
+    *target = static_cast<int32_t>(value);
+    return true;
+}
+
 int32_t* SingleArgumentTarget(OptionKind kind)
 {
     switch (kind) {
@@ -192,7 +245,8 @@ void ParseOptions(int argc, char* argv[])
                 std::printf("%s\n", opt->missingMessage);
                 hasError = true;
             } else {
-                *target = std::atoi(argv[i]);
+                if (!StoreBounded(opt->kind, argv[i], target))
+                    hasError = true;
                 sampleRateGiven |= opt->kind == OPT_SAMPLERATE;
                 audioBufferGiven |= opt->kind == OPT_AUDIOBUFFER;
             }
@@ -214,29 +268,35 @@ void ParseOptions(int argc, char* argv[])
                 hasError = true;
                 break;
             }
-            screenWidth = static_cast<uint32_t>(std::atoi(argv[i + 1]));
-            screenHeight = static_cast<uint32_t>(std::atoi(argv[i + 2]));
+        {
+            const int64_t width = ToNumber(argv[i + 1]), height = ToNumber(argv[i + 2]);
+            screenWidth = static_cast<uint32_t>(width);
+            screenHeight = static_cast<uint32_t>(height);
             i += 2;
-            if (opt->kind == OPT_RES) {
-                if (screenWidth % 320 != 0) {
-                    std::printf("Screen width must be a multiple of 320!\n");
-                    hasError = true;
-                }
-                if (screenHeight % 200 != 0 && screenHeight % 240 != 0) {
-                    std::printf("Screen height must be a multiple of 200 or 240!\n");
-                    hasError = true;
-                }
-            } else {
-                if (screenWidth < 320) {
-                    std::printf("Screen width must be at least 320!\n");
-                    hasError = true;
-                }
-                if (screenHeight < 200) {
-                    std::printf("Screen height must be at least 200!\n");
-                    hasError = true;
-                }
+            // Sizes the video mode and the buffers can hold (0 is a multiple of 320 but
+            // gives no picture); within them, each option's own rule.
+            const bool res = opt->kind == OPT_RES;
+            if (width < (res ? 1 : 0) || width > kMaxScreenWidth) {
+                std::printf("Screen width must be between 320 and %lld!\n",
+                            static_cast<long long>(kMaxScreenWidth));
+                hasError = true;
+            } else if (res ? screenWidth % 320 != 0 : screenWidth < 320) {
+                std::printf(res ? "Screen width must be a multiple of 320!\n"
+                                : "Screen width must be at least 320!\n");
+                hasError = true;
+            }
+            if (height < (res ? 1 : 0) || height > kMaxScreenHeight) {
+                std::printf("Screen height must be between 200 and %lld!\n",
+                            static_cast<long long>(kMaxScreenHeight));
+                hasError = true;
+            } else if (res ? screenHeight % 200 != 0 && screenHeight % 240 != 0
+                           : screenHeight < 200) {
+                std::printf(res ? "Screen height must be a multiple of 200 or 240!\n"
+                                : "Screen height must be at least 200!\n");
+                hasError = true;
             }
             break;
+        }
         default: break;
         }
     }

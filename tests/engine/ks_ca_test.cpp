@@ -545,6 +545,12 @@ TEST(Archives, MalformedFilesAreRefused)
              hlv::Set32(b, hlv::Get24(head.data() + 3 * 3), 1 << 20);
          },
          "vgagraph.hlv: chunk 3: "},
+        {"zero size", "vgagraph.hlv",
+         [&](Bytes& b) {
+             const Bytes head = dir.Read("vgahead.hlv");
+             hlv::Set32(b, hlv::Get24(head.data() + 3 * 3), 0);
+         },
+         "vgagraph.hlv: chunk 3 is empty"},
         {"negative size", "vgagraph.hlv",
          [&](Bytes& b) {
              const Bytes head = dir.Read("vgahead.hlv");
@@ -592,6 +598,73 @@ TEST(Archives, MalformedFilesAreRefused)
     }
     // The undamaged set reads cleanly.
     EXPECT_EQ(RunReader([&] { ReadEverything(); }).exitStatus, 0);
+}
+
+// Sizes that drawing trusts are checked when the chunk is loaded, naming the file and chunk.
+TEST(Archives, DrawnChunksAreCheckedAgainstTheirSizesWhenLoaded)
+{
+    const hlv::DataSet data = SmallDataSet();
+    hlv::GraphicsChunks valid;
+    std::string error;
+    ASSERT_TRUE(hlv::MakeGraphicsChunks(data, &valid, &error)) << error;
+    auto setPicSize = [](hlv::GraphicsChunks& c, int chunk, int w, int h) {
+        hlv::Set16(*c[0], size_t(4 * (chunk - GR_MENU_BACKDROP)), uint16_t(w));
+        hlv::Set16(*c[0], size_t(4 * (chunk - GR_MENU_BACKDROP) + 2), uint16_t(h));
+    };
+    struct Case {
+        const char* name;
+        int chunk;
+        std::function<void(hlv::GraphicsChunks&)> damage;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"picture wider than the screen", 3, [&](auto& c) { setPicSize(c, 3, 321, 4); },
+         "vgagraph.hlv: chunk 3: the picture size 321 x 4 (from chunk 0) does not fit the 320 x "
+         "200 screen"},
+        {"picture of negative height", 3, [&](auto& c) { setPicSize(c, 3, 8, -4); },
+         "vgagraph.hlv: chunk 3: the picture size 8 x -4"},
+        {"picture of zero width", 76, [&](auto& c) { setPicSize(c, 76, 0, 40); },
+         "vgagraph.hlv: chunk 76: the picture size 0 x 40"},
+        {"picture bigger than its chunk", 3, [&](auto& c) { setPicSize(c, 3, 8, 5); },
+         "vgagraph.hlv: chunk 3: the 8 x 5 picture needs 40 bytes but the chunk holds 32"},
+        {"picture chunk of one byte", 76, [](auto& c) { c[76]->resize(1); },
+         "vgagraph.hlv: chunk 76: the 320 x 40 picture needs 12800 bytes but the chunk holds 1"},
+        {"font shorter than its head", GR_FONT0, [](auto& c) { c[GR_FONT0]->resize(700); },
+         "vgagraph.hlv: chunk 1: the font holds 700 bytes, less than its 770-byte head"},
+        {"glyph past the font", GR_FONT1,
+         [](auto& c) { hlv::Set16(*c[GR_FONT1], 2 + 2 * 'Q', uint16_t(c[GR_FONT1]->size() - 3)); },
+         "vgagraph.hlv: chunk 2: the glyph of character 81"},
+        {"negative font height", GR_FONT0, [](auto& c) { hlv::Set16(*c[GR_FONT0], 0, 0xFFFF); },
+         "vgagraph.hlv: chunk 1: the font height -1 is outside 0..200"},
+    };
+    for (const Case& c : cases) {
+        hlv::GraphicsChunks chunks = valid;
+        c.damage(chunks);
+        const hlv::GraphicsArchive archive = hlv::BuildGraphicsArchive(chunks);
+        const ProcessResult r = RunReader([&] {
+            ArchiveDir d("ca-drawn");
+            d.WriteDataSet(data);
+            d.Write("vgahead.hlv", archive.head);
+            d.Write("vgadict.hlv", archive.dict);
+            d.Write("vgagraph.hlv", archive.graph);
+            CA_Startup();
+            CA_CacheGrChunk(c.chunk);
+        });
+        EXPECT_TRUE(RejectedWith(r, c.message)) << c.name;
+    }
+    // The same archive undamaged loads every chunk.
+    const hlv::GraphicsArchive archive = hlv::BuildGraphicsArchive(valid);
+    const ProcessResult ok = RunReader([&] {
+        ArchiveDir d("ca-drawn");
+        d.WriteDataSet(data);
+        d.Write("vgagraph.hlv", archive.graph);
+        d.Write("vgahead.hlv", archive.head);
+        d.Write("vgadict.hlv", archive.dict);
+        CA_Startup();
+        for (int chunk = 0; chunk < GR_CHUNKCOUNT; chunk++)
+            CA_CacheGrChunk(chunk);
+    });
+    EXPECT_EQ(ok.exitStatus, 0) << ok.output;
 }
 
 TEST(Archives, ChunkOffsetAssertsItsRange)
