@@ -1,10 +1,14 @@
 #include "ks_ca.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "br_main.h"
 #include "ks_sd.h"
@@ -47,7 +51,7 @@ void ReadAt(std::FILE* f, long offset, void* dest, size_t bytes, const char* nam
 std::FILE* OpenOrFail(const char* base, const char* ext, char* nameOut, size_t nameSize)
 {
     std::snprintf(nameOut, nameSize, "%s%s", base, ext);
-    std::FILE* f = std::fopen(nameOut, "rb");
+    std::FILE* f = CA_OpenRegularFile(nameOut);
     if (!f)
         CA_CannotOpen(nameOut);
     return f;
@@ -257,13 +261,28 @@ const char* CheckDrawnChunk(int chunk, const uint8_t* data, int32_t size)
 void CA_OpenAudioArchive()
 {
     char headName[16];
-    std::snprintf(headName, sizeof headName, "audiohed.%s", audioext);
-    void* block = nullptr;
-    int32_t size = 0;
-    if (!CA_LoadFile(headName, &block, &size))
-        CA_CannotOpen(headName);
+    std::FILE* head = OpenOrFail("audiohed.", audioext, headName, sizeof headName);
+    const long size = FileSize(head);
+    if (size <= 0) {
+        std::fclose(head);
+        ExitProgram("%s: the file is empty", headName);
+    }
+    if (size > 4L * (NUMSOUNDCHUNKS + 1) * 1024) {
+        std::fclose(head);
+        ExitProgram("%s: the file is %li bytes, far more than its %i offsets", headName, size,
+                    NUMSOUNDCHUNKS + 1);
+    }
+    void* block = std::malloc(size_t(size));
+    CHECKMALLOCRESULT(block);
+    const bool whole = std::fseek(head, 0, SEEK_SET) == 0 &&
+                       std::fread(block, 1, size_t(size), head) == size_t(size);
+    std::fclose(head);
+    if (!whole) {
+        std::free(block);
+        ExitProgram("%s: short read of the offsets", headName);
+    }
     audiostarts = static_cast<int32_t*>(block);
-    audiostartcount = size / 4;
+    audiostartcount = int32_t(size / 4);
 
     audiofile = OpenOrFail("audiot.", audioext, audioFileName, sizeof audioFileName);
     const long dataSize = FileSize(audiofile);
@@ -369,9 +388,31 @@ void CA_Shutdown()
 // ---------------------------------------------------------------------------------------
 // Files
 
+std::FILE* CA_OpenRegularFile(const char* filename)
+{
+    // O_NONBLOCK keeps open from waiting for a writer on a FIFO; fstat then refuses anything
+    // that is not a regular file, and reads go on blocking as usual.
+    const int fd = open(filename, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        errno = EINVAL;
+        return nullptr;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags != -1)
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    std::FILE* f = fdopen(fd, "rb");
+    if (!f)
+        close(fd);
+    return f;
+}
+
 bool CA_LoadFile(const char* filename, void** ptr, int32_t* size)
 {
-    std::FILE* f = std::fopen(filename, "rb");
+    std::FILE* f = CA_OpenRegularFile(filename);
     if (!f)
         return false;
     const long length = FileSize(f);
@@ -393,42 +434,92 @@ bool CA_LoadFile(const char* filename, void** ptr, int32_t* size)
     return true;
 }
 
+namespace {
+
+bool WriteAll(int fd, const uint8_t* data, size_t length)
+{
+    while (length > 0) {
+        const ssize_t n = write(fd, data, length);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        length -= size_t(n);
+    }
+    return true;
+}
+
+// Makes the rename durable. Some file systems cannot sync a folder; the file itself is safe
+// by then, so that is not a failure.
+void SyncFolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    fsync(fd);
+    close(fd);
+}
+
+}  // namespace
+
+bool CA_WriteFileAtomic(const char* filename, const void* data, size_t length)
+{
+    const std::string temp = std::string(filename) + ".tmp";
+    // Left by a crash, or put there by someone else: never written through (it may be a link
+    // or a FIFO), always replaced.
+    unlink(temp.c_str());
+    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    bool ok = WriteAll(fd, static_cast<const uint8_t*>(data), length);
+    ok = ok && fsync(fd) == 0;
+    int savedErrno = errno;
+    ok = close(fd) == 0 && ok;
+    if (ok && std::rename(temp.c_str(), filename) != 0)
+        ok = false;
+    if (!ok) {
+        savedErrno = errno ? errno : savedErrno;
+        unlink(temp.c_str());
+        errno = savedErrno;
+        return false;
+    }
+    SyncFolderOf(filename);
+    return true;
+}
+
 bool CA_WriteFile(const char* filename, const void* ptr, int32_t length)
 {
     if (length <= 0)
         return false;
     // What lies beyond `length` in an existing file is kept, as an in-place write would.
-    std::FILE* old = std::fopen(filename, "rb");
-    char temp[64];
-    std::snprintf(temp, sizeof temp, "%s.tmp", filename);
-    const int fd = open(temp, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) {
-        if (old)
-            std::fclose(old);
-        return false;
-    }
-    bool ok = write(fd, ptr, size_t(length)) == length;
-    if (old) {
-        uint8_t buffer[4096];
-        size_t got;
-        ok = ok && std::fseek(old, length, SEEK_SET) == 0;
-        while (ok && (got = std::fread(buffer, 1, sizeof buffer, old)) > 0)
-            ok = write(fd, buffer, got) == ssize_t(got);
+    std::vector<uint8_t> content(static_cast<const uint8_t*>(ptr),
+                                 static_cast<const uint8_t*>(ptr) + length);
+    if (std::FILE* old = CA_OpenRegularFile(filename)) {
+        const long oldLength = FileSize(old);
+        bool ok = oldLength >= 0;
+        if (ok && oldLength > length) {
+            content.resize(size_t(oldLength));
+            ok = std::fseek(old, length, SEEK_SET) == 0 &&
+                 std::fread(content.data() + length, 1, size_t(oldLength - length), old) ==
+                     size_t(oldLength - length);
+        }
         std::fclose(old);
+        if (!ok)
+            return false;
     }
-    ok = close(fd) == 0 && ok;
-    if (ok && std::rename(temp, filename) != 0)
-        ok = false;
-    if (!ok)
-        unlink(temp);
-    return ok;
+    return CA_WriteFileAtomic(filename, content.data(), content.size());
 }
 
 void CA_CannotOpen(const char* filename)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "Can't open %s!\n", filename);
-    ExitProgram("%s", text);
+    if (errno == ENOENT || errno == 0)
+        ExitProgram("Can't open %s!\n", filename);
+    if (errno == EINVAL)
+        ExitProgram("Can't open %s! It is not a regular file.", filename);
+    ExitProgram("Can't open %s! %s.", filename, std::strerror(errno));
 }
 
 // ---------------------------------------------------------------------------------------

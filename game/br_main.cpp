@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <climits>
 #include <cstdio>
@@ -454,11 +456,19 @@ void LoadSettings()
     configMusicDevice = musicDevice;
     configDigiDevice = digiDevice;
 
+    // What a crash left half written is of no use; the file itself is whole.
+    char temp[sizeof configname + 4];
+    std::snprintf(temp, sizeof temp, "%s.tmp", configname);
+    unlink(temp);
+
     uint8_t file[CONFIGFILESIZE];
     size_t got = 0;
-    if (std::FILE* f = std::fopen(configname, "rb")) {
+    if (std::FILE* f = CA_OpenRegularFile(configname)) {
         got = std::fread(file, 1, sizeof file, f);
         std::fclose(f);
+    } else if (errno != ENOENT) {
+        std::printf("%s: %s; using the default settings\n", configname,
+                    errno == EINVAL ? "not a regular file" : std::strerror(errno));
     }
 
     if (got < 2 || (file[0] | file[1] << 8) != kConfigMagic) {
@@ -509,18 +519,9 @@ void SaveSettings()
         }
     }
 
-    // Written beside the old file and renamed over it, so a failed write never costs the
-    // settings already saved.
-    char temp[sizeof configname + 4];
-    std::snprintf(temp, sizeof temp, "%s.tmp", configname);
-    const int fd = open(temp, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0)
-        return;
-    bool ok = write(fd, file, sizeof file) == static_cast<ssize_t>(sizeof file);
-    ok = close(fd) == 0 && ok;
-    ok = ok && std::rename(temp, configname) == 0;
-    if (!ok)
-        unlink(temp);
+    // A failed write never costs the settings already saved; it is said, not hidden.
+    if (!CA_WriteFileAtomic(configname, file, sizeof file))
+        std::printf("Unable to save %s: %s\n", configname, std::strerror(errno));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -528,6 +529,9 @@ void SaveSettings()
 
 void StartupAll()
 {
+    // Past a file-size limit a write must fail and be reported, not kill the game.
+    std::signal(SIGXFSZ, SIG_IGN);
+
     if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
         std::printf("Unable to init SDL: %s\n", SDL_GetError());
         std::exit(1);

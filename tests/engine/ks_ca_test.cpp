@@ -2,15 +2,16 @@
 // back as written, the expanders' edge cases behave, and malformed files are refused.
 #include <gtest/gtest.h>
 
-#include <tuple>
-
 #include <SDL.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fstream>
 #include <random>
+#include <tuple>
 
 #include "archive_fixture.h"
 #include "br_main.h"
@@ -454,6 +455,45 @@ TEST(Archives, LoadAndWriteFile)
     EXPECT_FALSE(CA_LoadFile("empty.hlv", &block));
     EXPECT_FALSE(CA_LoadFile("missing.hlv", &block));
     EXPECT_FALSE(CA_WriteFile("no/such/folder/DEMO1.hlv", demo.data(), 4));
+}
+
+TEST(Archives, FilesAreReadOnlyWhenRegularAndWrittenThroughATemporary)
+{
+    ArchiveDir dir("ca-regular");
+    // A FIFO is refused at once instead of blocking for a writer; so is a folder.
+    ASSERT_EQ(mkfifo("fifo.hlv", 0644), 0);
+    ASSERT_EQ(mkdir("folder.hlv", 0755), 0);
+    void* block = nullptr;
+    for (const char* name : {"fifo.hlv", "folder.hlv"}) {
+        errno = 0;
+        EXPECT_EQ(CA_OpenRegularFile(name), nullptr) << name;
+        EXPECT_EQ(errno, EINVAL) << name;
+        EXPECT_FALSE(CA_LoadFile(name, &block)) << name;
+    }
+    errno = 0;
+    EXPECT_EQ(CA_OpenRegularFile("missing.hlv"), nullptr);
+    EXPECT_EQ(errno, ENOENT);
+
+    // A stale temporary is replaced, even a link, which is never written through.
+    dir.Write("victim", {9, 9});
+    ASSERT_EQ(symlink("victim", "DEMO2.hlv.tmp"), 0);
+    const Bytes demo = {1, 2, 3};
+    ASSERT_TRUE(CA_WriteFileAtomic("DEMO2.hlv", demo.data(), demo.size()));
+    EXPECT_EQ(dir.Read("DEMO2.hlv"), demo);
+    EXPECT_EQ(dir.Read("victim"), (Bytes{9, 9}));
+    struct stat st;
+    EXPECT_NE(lstat("DEMO2.hlv.tmp", &st), 0);
+    // The whole buffer replaces a longer file; an empty buffer makes an empty file.
+    ASSERT_TRUE(CA_WriteFileAtomic("DEMO2.hlv", demo.data(), 1));
+    EXPECT_EQ(dir.Read("DEMO2.hlv"), Bytes{1});
+    ASSERT_TRUE(CA_WriteFileAtomic("DEMO2.hlv", nullptr, 0));
+    EXPECT_TRUE(dir.Read("DEMO2.hlv").empty());
+    // A FIFO in the file's place is replaced, not written into.
+    ASSERT_TRUE(CA_WriteFileAtomic("fifo.hlv", demo.data(), demo.size()));
+    EXPECT_EQ(dir.Read("fifo.hlv"), demo);
+    // A folder in its place is reported, with nothing left behind.
+    EXPECT_FALSE(CA_WriteFileAtomic("folder.hlv", demo.data(), demo.size()));
+    EXPECT_NE(lstat("folder.hlv.tmp", &st), 0);
 }
 
 // ---------------------------------------------------------------------------------------
