@@ -373,6 +373,14 @@ void CA_Shutdown()
     if (audiofile)
         std::fclose(audiofile);
     mapfile = graphfile = audiofile = nullptr;
+    for (maptype*& header : mapheaders) {
+        std::free(header);
+        header = nullptr;
+    }
+    for (uint16_t*& plane : mapsegs) {
+        std::free(plane);
+        plane = nullptr;
+    }
     for (int c = 0; c < GR_CHUNKCOUNT; c++)
         UNCACHEGRCHUNK(c);
     std::free(pictable);

@@ -83,6 +83,27 @@ void ResetProgress(int skill, int episode)
 }
 
 // ---------------------------------------------------------------------------------------
+// The end of the process
+
+namespace {
+
+ExitHook exitHook = nullptr;
+
+[[noreturn]] void EndProcess(int status)
+{
+    if (exitHook)
+        exitHook(status);
+    std::exit(status);
+}
+
+}  // namespace
+
+void SetExitHook(ExitHook hook)
+{
+    exitHook = hook;
+}
+
+// ---------------------------------------------------------------------------------------
 // Command line
 
 namespace {
@@ -308,7 +329,7 @@ void ParseOptions(int argc, char* argv[])
             std::printf("\n");
         std::printf(kUsage, defaultSampleRate);
         std::fflush(stdout);
-        std::exit(1);
+        EndProcess(1);
     }
 
     if (sampleRateGiven && !audioBufferGiven)
@@ -534,9 +555,11 @@ void StartupAll()
 
     if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
         std::printf("Unable to init SDL: %s\n", SDL_GetError());
-        std::exit(1);
+        EndProcess(1);
     }
-    std::atexit(SDL_Quit);
+    // Once per process, however often the layers are started.
+    static const bool quitRegistered = std::atexit(SDL_Quit) == 0;
+    (void)quitRegistered;
 
     const int numJoysticks = SDL_NumJoysticks();
     if (optJoystick != 0 && (optJoystick < -1 || optJoystick >= numJoysticks)) {
@@ -544,7 +567,7 @@ void StartupAll()
             std::printf("No joysticks are available to SDL!\n");
         else
             std::printf("The joystick index must be between -1 and %i!\n", numJoysticks - 1);
-        std::exit(1);
+        EndProcess(1);
     }
 
     IN_ProcessEvents();
@@ -627,7 +650,7 @@ void ExitProgram(const char* format, ...)
             std::fflush(stdout);
             PL_Delay(800);
         }
-        std::exit(1);
+        EndProcess(1);
     }
 
     if (!hasMessage)
@@ -637,9 +660,9 @@ void ExitProgram(const char* format, ...)
         std::printf("%s\n", message);
         std::fflush(stdout);
         PL_Delay(1600);
-        std::exit(1);
+        EndProcess(1);
     }
-    std::exit(0);
+    EndProcess(0);
 }
 
 // ---------------------------------------------------------------------------------------
