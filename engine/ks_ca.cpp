@@ -28,6 +28,20 @@ long graphFileSize = 0;
 
 char mapFileName[16], graphFileName[16], audioFileName[16];
 
+// A block freed when the function that holds it is left, also when a fault ends the program
+// through ExitProgram (whose exit hook may unwind instead of exiting).
+struct FreeLater {
+    void* p;
+    ~FreeLater() { std::free(p); }
+    template <typename T>
+    T* release()
+    {
+        void* q = p;
+        p = nullptr;
+        return static_cast<T*>(q);
+    }
+};
+
 uint32_t Le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 uint32_t Le32(const uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
 
@@ -166,11 +180,11 @@ void CA_OpenGraphicsArchive()
         ExitProgram("%s: the picture table (chunk 0) is empty", graphFileName);
     uint8_t* source = static_cast<uint8_t*>(std::malloc(size_t(compressed)));
     CHECKMALLOCRESULT(source);
+    FreeLater ownSource{source};
     ReadAt(graphfile, pos + 4, source, size_t(compressed), graphFileName, "chunk", 0);
     uint8_t table[kPicTableBytes];
     if (const char* fault = CA_HuffmanExpand(source, table, kPicTableBytes, grTree, compressed))
         ExitProgram("%s: chunk 0: %s", graphFileName, fault);
-    std::free(source);
     for (int i = 0; i < GR_PICTURES; i++) {
         pictable[i].width = int16_t(Le16(table + 4 * i));
         pictable[i].height = int16_t(Le16(table + 4 * i + 2));
@@ -184,10 +198,12 @@ uint8_t* ReadCompressedChunk(int chunk, int32_t pos, int32_t compressed, uint8_t
     uint8_t* source = smallChunkBuffer;
     *allocated = nullptr;
     if (compressed > int32_t(sizeof smallChunkBuffer)) {
-        source = *allocated = static_cast<uint8_t*>(std::malloc(size_t(compressed)));
+        source = static_cast<uint8_t*>(std::malloc(size_t(compressed)));
         CHECKMALLOCRESULT(source);
     }
+    FreeLater own{source == smallChunkBuffer ? nullptr : source};
     ReadAt(graphfile, pos, source, size_t(compressed), graphFileName, "chunk", chunk);
+    *allocated = own.release<uint8_t>();
     return source;
 }
 
@@ -720,6 +736,7 @@ void CA_CacheMap(int mapnum)
             source = allocated = static_cast<uint8_t*>(std::malloc(size_t(compressed)));
             CHECKMALLOCRESULT(source);
         }
+        FreeLater ownSource{allocated};
         ReadAt(mapfile, pos, source, size_t(compressed), mapFileName, "plane data of level",
                mapnum);
 
@@ -729,14 +746,13 @@ void CA_CacheMap(int mapnum)
                         plane, mapnum, expanded);
         uint16_t* buffer = static_cast<uint16_t*>(std::malloc(size_t(expanded)));
         CHECKMALLOCRESULT(buffer);
+        FreeLater ownBuffer{buffer};
         const char* fault = CA_BackrefExpand(source + 2, buffer, expanded, compressed - 2);
         if (!fault)
             fault = CA_RLEWexpand(reinterpret_cast<const uint8_t*>(buffer + 1), mapsegs[plane],
                                   MAPPLANEBYTES, mapRlewTag, (expanded / 2 - 1) * 2);
         if (fault)
             ExitProgram("%s: plane %i of level %i: %s", mapFileName, plane, mapnum, fault);
-        std::free(buffer);
-        std::free(allocated);
     }
 }
 
@@ -762,6 +778,7 @@ void CA_CacheGrChunk(int chunk)
     const int32_t compressed = CA_ChunkOffset(NextPresentChunk(chunk)) - pos;
     uint8_t* allocated;
     const uint8_t* source = ReadCompressedChunk(chunk, pos, compressed, &allocated);
+    FreeLater ownSource{allocated};
 
     int32_t expanded;
     if (chunk == GR_TILES8) {
@@ -775,14 +792,12 @@ void CA_CacheGrChunk(int chunk)
         ExitProgram("%s: chunk %i is empty", graphFileName, chunk);
     uint8_t* dest = static_cast<uint8_t*>(std::malloc(size_t(expanded)));
     CHECKMALLOCRESULT(dest);
+    FreeLater ownDest{dest};
     if (const char* fault = CA_HuffmanExpand(source, dest, expanded, grTree, codeBytes))
         ExitProgram("%s: chunk %i: %s", graphFileName, chunk, fault);
-    std::free(allocated);
-    if (const char* fault = CheckDrawnChunk(chunk, dest, expanded)) {
-        std::free(dest);
+    if (const char* fault = CheckDrawnChunk(chunk, dest, expanded))
         ExitProgram("%s: chunk %i: %s", graphFileName, chunk, fault);
-    }
-    grsegs[chunk] = dest;
+    grsegs[chunk] = ownDest.release<uint8_t>();
 }
 
 void UNCACHEGRCHUNK(int chunk)
@@ -801,10 +816,12 @@ void CA_CacheScreen(int chunk)
     const int32_t compressed = CA_ChunkOffset(NextPresentChunk(chunk)) - pos;
     uint8_t* source = static_cast<uint8_t*>(std::malloc(size_t(compressed > 0 ? compressed : 1)));
     CHECKMALLOCRESULT(source);
+    FreeLater ownSource{source};
     ReadAt(graphfile, pos, source, size_t(compressed), graphFileName, "chunk", chunk);
     const int32_t expanded = ExpandedSize(chunk, source, compressed, GR_SCREEN_BYTES);
     uint8_t* pic = static_cast<uint8_t*>(std::calloc(GR_SCREEN_BYTES, 1));
     CHECKMALLOCRESULT(pic);
+    FreeLater ownPic{pic};
     if (const char* fault = CA_HuffmanExpand(source + 4, pic, expanded, grTree, compressed - 4))
         ExitProgram("%s: chunk %i: %s", graphFileName, chunk, fault);
 
@@ -819,8 +836,6 @@ void CA_CacheScreen(int chunk)
             }
         VL_UnlockSurface(screenBuffer);
     }
-    std::free(pic);
-    std::free(source);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -833,8 +848,9 @@ int32_t CA_CacheAudioChunk(int chunk)
         return size;
     uint8_t* data = static_cast<uint8_t*>(std::malloc(size_t(size > 0 ? size : 1)));
     CHECKMALLOCRESULT(data);
+    FreeLater own{data};
     ReadAt(audiofile, audiostarts[chunk], data, size_t(size), audioFileName, "chunk", chunk);
-    audiosegs[chunk] = data;
+    audiosegs[chunk] = own.release<uint8_t>();
     return size;
 }
 
@@ -854,10 +870,11 @@ void CA_CacheFmEffect(int chunk)
                     audioFileName, chunk, length, size - FMEFFECT_HEAD);
     uint8_t* effect = static_cast<uint8_t*>(std::malloc(size_t(size)));
     CHECKMALLOCRESULT(effect);
+    FreeLater own{effect};
     std::memcpy(effect, smallChunkBuffer, FMEFFECT_HEAD);
     ReadAt(audiofile, audiostarts[chunk] + FMEFFECT_HEAD, effect + FMEFFECT_HEAD,
            size_t(size - FMEFFECT_HEAD), audioFileName, "chunk", chunk);
-    audiosegs[chunk] = effect;
+    audiosegs[chunk] = own.release<uint8_t>();
 }
 
 void CA_LoadAllSounds()

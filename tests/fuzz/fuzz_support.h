@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bytes.h"
+#include "dataset.h"
 
 namespace fuzz {
 
