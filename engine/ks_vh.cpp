@@ -111,6 +111,12 @@ void VWB_DrawPicScaledCoord(int scx, int scy, int chunknum)
 
 void LoadLatchMem()
 {
+    // Loaded again by a restarted start-up: the old latches go first.
+    for (SDL_Surface*& latch : latchpics) {
+        if (latch)
+            SDL_FreeSurface(latch);
+        latch = nullptr;
+    }
     SDL_Surface* tiles = NewLatchSurface(64, 72, "Unable to create surface for tiles!");
     latchpics[0] = tiles;
     const uint8_t* tileData = CachedChunk(GR_TILES8);

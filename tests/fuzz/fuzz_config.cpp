@@ -1,5 +1,7 @@
 // The configuration reader: the input is config.hlv. Whatever it holds, every setting must
 // come out in range (checked here by using them as the game does) and saving writes them back.
+#include <cstring>
+
 #include "br_main.h"
 #include "br_play.h"
 #include "fuzz_support.h"
