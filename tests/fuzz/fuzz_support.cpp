@@ -96,7 +96,12 @@ void RemoveFolder()
 
 void Initialize(int* argc, char*** argv, hlv::Bytes (*seed)())
 {
-    char base[] = "/tmp/brakmor-fuzz-XXXXXX";
+    // In memory where the system has it: every input writes files, and the configuration
+    // writer syncs them to disk.
+    struct stat st;
+    char base[64];
+    std::snprintf(base, sizeof base, "%s/brakmor-fuzz-XXXXXX",
+                  stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm" : "/tmp");
     if (!mkdtemp(base))
         std::abort();
     folder = base;
