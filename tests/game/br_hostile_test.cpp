@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -84,6 +85,23 @@ void WriteBytes(const std::string& path, const Bytes& b)
 // running kQuitMs after that is killed and counted as hung.
 Run RunGame(const Case& c, const std::string& dir)
 {
+    // Everything the child needs is made before the fork: the cases run from several threads,
+    // and a child of a threaded process may only make async-signal-safe calls (a malloc
+    // could wait for ever on a lock another thread held at the fork).
+    std::vector<std::string> args{BRAKMOR_BIN, "--nowait"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::vector<std::string> env{"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+    for (char** e = environ; *e; e++)
+        if (std::strncmp(*e, "SDL_VIDEODRIVER=", 16) != 0 && std::strncmp(*e, "SDL_AUDIODRIVER=", 16) != 0)
+            env.push_back(*e);
+    std::vector<char*> argv, envp;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
     int pipefd[2];
     Run run;
     if (pipe(pipefd) != 0)
@@ -98,9 +116,9 @@ Run RunGame(const Case& c, const std::string& dir)
             const rlimit limit{c.fileSizeLimit, c.fileSizeLimit};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
-        std::vector<std::string> argv{BRAKMOR_BIN, "--nowait"};
-        argv.insert(argv.end(), c.args.begin(), c.args.end());
-        ExecChild(argv, dir, {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, false);
+        if (chdir(dir.c_str()) == 0)
+            execve(argv[0], argv.data(), envp.data());
+        _exit(127);
     }
     close(pipefd[1]);
     using Clock = std::chrono::steady_clock;
