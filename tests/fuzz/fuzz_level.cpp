@@ -60,6 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::WriteFile("vgagraph.hlv", graphics.graph);
     FUZZ_GUARDED({
         optNoWait = true;
+        screenWidth = 320;  // scale 1: the drawing is the same code, four times faster
+        screenHeight = 200;
         StartupAll();
         PlayDemoRun(0);
     });

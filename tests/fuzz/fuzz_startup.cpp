@@ -27,6 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::WriteFile(name, data + 1, size - 1);
     FUZZ_GUARDED({
         optNoWait = true;
+        screenWidth = 320;  // scale 1: the drawing is the same code, four times faster
+        screenHeight = 200;
         StartupAll();
         ResetProgress(1, 0);
         progress.levelnum = 1;
