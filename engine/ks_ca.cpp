@@ -263,6 +263,13 @@ const char* CheckDrawnChunk(int chunk, const uint8_t* data, int32_t size)
                       "the 320 x 200 screen", pic.width, pic.height);
         return fault;
     }
+    // The status bar is also redrawn inside a full-screen view without its 9-pixel sides
+    // and its top 4 and bottom 3 rows.
+    if (chunk == GR_STATUSBAR && (pic.width < 18 || pic.height < 7)) {
+        std::snprintf(fault, sizeof fault, "the status bar is %i x %i, smaller than 18 x 7",
+                      pic.width, pic.height);
+        return fault;
+    }
     if (int64_t(pic.width) * pic.height > size) {
         std::snprintf(fault, sizeof fault, "the %i x %i picture needs %i bytes but the chunk "
                       "holds %i", pic.width, pic.height, pic.width * pic.height, size);

@@ -665,6 +665,8 @@ TEST(Archives, DrawnChunksAreCheckedAgainstTheirSizesWhenLoaded)
          "vgagraph.hlv: chunk 3: the picture size 8 x -4"},
         {"picture of zero width", 76, [&](auto& c) { setPicSize(c, 76, 0, 40); },
          "vgagraph.hlv: chunk 76: the picture size 0 x 40"},
+        {"status bar too small for its redraw", 76, [&](auto& c) { setPicSize(c, 76, 17, 40); },
+         "vgagraph.hlv: chunk 76: the status bar is 17 x 40, smaller than 18 x 7"},
         {"picture bigger than its chunk", 3, [&](auto& c) { setPicSize(c, 3, 8, 5); },
          "vgagraph.hlv: chunk 3: the 8 x 5 picture needs 40 bytes but the chunk holds 32"},
         {"picture chunk of one byte", 76, [](auto& c) { c[76]->resize(1); },
