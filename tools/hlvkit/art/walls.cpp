@@ -23,22 +23,22 @@ struct WallDef {
 
 // Wall codes 1..63 (index = code - 1). docs/art.md lists them for map makers.
 constexpr WallDef kWalls[63] = {
-    {mGrey, oNone, 0},      {mGrey, oBanner, 0},   {mGrey, oPlaque, 0},     {mWood, oNone, 0},
+    {mGrey, oNone, 0},      {mGrey, oBanner, 0},   {mGrey, oShield, 0},     {mWood, oNone, 0},
     {mWood, oPainting, 0},  {mWood, oPlaque, 1},   {mBlue, oNone, 0},       {mBlue, oBars, 0},
     {mBlue, oCracks, 0},    {mBrick, oNone, 0},    {mBrick, oBanner, 1},    {mBrick, oTorch, 0},
     {mMetal, oNone, 0},     {mMetal, oVent, 0},    {mMetal, oHazard, 0},    {mMoss, oNone, 0},
     {mMoss, oCracks, 1},    {mSand, oNone, 0},     {mSand, oArch, 0},       {mDark, oNone, 0},
     {mLift, oSwitchUp, 0},  {mLift, oSwitchDown, 0}, {mLift, oNone, 0},     {mLift, oLiftLights, 0},
     {mPurple, oNone, 0},    {mPurple, oBanner, 2}, {mCave, oNone, 0},       {mCave, oLamp, 0},
-    {mPlaster, oNone, 0},   {mPlaster, oChart, 0}, {mPlaster, oPainting, 1}, {mGrey, oTorch, 0},
-    {mGrey, oBars, 0},      {mGrey, oArch, 0},     {mWood, oRack, 0},       {mBrick, oVent, 0},
-    {mMetal, oSign, 0},     {mBlue, oPlaque, 2},   {mSand, oBanner, 3},     {mDark, oChains, 0},
-    {mDark, oGrate, 0},       {mBurnt, oNone, 0},    {mRust, oNone, 0},       {mMoss, oGrate, 1}, 
+    {mPlaster, oNone, 0},   {mPlaster, oChart, 0}, {mPlaster, oPainting, 1}, {mGrey, oChains, 0},
+    {mGrey, oGrate, 1},     {mGrey, oArch, 0},     {mWood, oRack, 0},       {mBrick, oVent, 0},
+    {mMetal, oSign, 0},     {mBlue, oPlaque, 2},   {mSand, oBanner, 3},     {mDark, oTorch, 0},
+    {mDark, oGrate, 0},     {mBurnt, oNone, 0},    {mRust, oNone, 0},       {mMoss, oBars, 0},
     {mCave, oCracks, 2},    {mWoodDark, oNone, 0}, {mPlaster, oNotice, 0},  {mGreyBig, oNone, 0},
     {mBlueBig, oNone, 0},   {mBrick, oPainting, 2}, {mMetal, oPipes, 0},    {mGrey, oAlcove, 0},
-    {mSand, oPlaque, 3},    {mPurple, oSconce, 0},  {mDark, oShield, 0},     {mCave, oCrystal, 0},
-    {mWood, oBanner, 4},    {mMetal, oValve, 0},    {mPlaster, oNone, 1},    {mBrick, oShield, 1},
-    {mGreyBig, oRack, 1},   {mGrey, oGlass, 0},    {mGrey, oScratch, 0},
+    {mSand, oPlaque, 3},    {mPurple, oSconce, 0},  {mDark, oPlaque, 0},     {mCave, oCrystal, 0},
+    {mWood, oBanner, 4},    {mMetal, oValve, 0},    {mPlaster, oNone, 1},    {mBrick, oArch, 1},
+    {mGreyBig, oShield, 1},   {mGrey, oGlass, 0},    {mGrey, oScratch, 0},
 };
 
 // ---- materials ----
