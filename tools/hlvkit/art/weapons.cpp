@@ -89,8 +89,8 @@ void Pistol(Model& m, int f) {
     Model g;
     float sb = slide[f];
     // The slide along the view, the frame under it, sights, hammer and the grip down into the hand.
-    g.box({0, 15.5f, -13 + sb}, {2.4f, 2.3f, 13}, kBlued);
-    g.box({0, 17.9f, -13 + sb}, {1.6f, 0.25f, 12.5f}, kSteel);  // the flat top catches the light
+    g.box({0, 15.5f, -13 + sb}, {2.4f, 2.3f, 13}, kSteel);
+    g.box({0, 17.9f, -13 + sb}, {1.3f, 0.25f, 12.5f}, kSteelDark);  // the sighting rib along the top
     g.box({0, 12.0f, -9}, {2.1f, 1.4f, 10}, kSteelDark);
     g.box({0, 18.8f, -24.5f + sb}, {0.45f, 0.9f, 0.8f}, kSteel);  // front sight
     for (float x : {-1.5f, 1.5f}) g.box({x, 18.7f, -0.8f + sb}, {0.6f, 0.9f, 0.6f}, kSteel);  // rear sight
