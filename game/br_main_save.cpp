@@ -54,7 +54,6 @@ constexpr int kByPlayerAt = kConnectAt + NUMAREAS * NUMAREAS;
 static_assert(kByPlayerAt + NUMAREAS == SAVEACTORSAT, "the actor records follow the area tables");
 
 // Offsets after the end record, from its end (A in the layout).
-constexpr int kStatCountOff = 0;
 constexpr int kStatsOff = 2;
 constexpr int kDoorPosOff = kStatsOff + MAXSTATS * STATICRECORDSIZE;
 constexpr int kDoorsOff = kDoorPosOff + 2 * MAXDOORS;

@@ -2,6 +2,7 @@
 // files that must be refused, the atomic write and the slot list.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -24,7 +26,11 @@
 #include "br_state.h"
 #include "br_world.h"
 #include "enemy_fixture.h"
+#include "ks_in.h"
 #include "ks_pm.h"
+#include "ks_vl.h"
+#include "pl_clock.h"
+#include "play_layers.h"
 #include "support/process.h"
 
 namespace {
@@ -65,6 +71,25 @@ void Put(Bytes& b, size_t at, int size, uint32_t v)
 
 // Offset A of a file: where the statics begin.
 size_t TailAt(const Bytes& file) { return file.size() - kTail; }
+
+// The running game as a file, through the slot writer.
+Bytes SaveBytes(int slot = 0)
+{
+    std::strcpy(savedesc[slot], "probe");
+    EXPECT_TRUE(SaveGameToSlot(slot, 0, 0));
+    char name[13];
+    SaveSlotName(slot, name);
+    return ReadFile(name);
+}
+
+// Loads a file through the slot reader.
+bool LoadBytes(const Bytes& file, int slot = 1)
+{
+    char name[13];
+    SaveSlotName(slot, name);
+    WriteFile(name, file);
+    return LoadGameFromSlot(slot, 0, 0);
+}
 
 // Restores the saved-game calls and the page-file numbers after a test.
 struct SaveCallsGuard {
@@ -136,25 +161,6 @@ protected:
         }
     }
 
-    // The running game as a file, through the slot writer.
-    static Bytes Save(int slot = 0)
-    {
-        std::strcpy(savedesc[slot], "probe");
-        EXPECT_TRUE(SaveGameToSlot(slot, 0, 0));
-        char name[13];
-        SaveSlotName(slot, name);
-        return ReadFile(name);
-    }
-
-    static bool Load(const Bytes& file, int slot = 1)
-    {
-        char name[13];
-        SaveSlotName(slot, name);
-        WriteFile(name, file);
-        return LoadGameFromSlot(slot, 0, 0);
-    }
-    using EnemyTest::Load;
-
     static objstruct* Stand(int x, int y, statetype* state = nullptr)
     {
         SpawnStand(en_guard, x, y, 0);
@@ -202,7 +208,7 @@ TEST_F(SaveTest, TheFileHoldsEachBlockAtItsOffset)
     OpenDoor(0);
     doorposition[0] = 0x1234;
 
-    const Bytes f = Save();
+    const Bytes f = SaveBytes();
     ASSERT_EQ(f.size(), SAVEFIXEDBYTES + 3u * ACTORRECORDSIZE) << "the player, one guard, the end";
     const size_t a = TailAt(f);
     ASSERT_EQ(a, kActors + 3u * ACTORRECORDSIZE);
@@ -238,7 +244,7 @@ TEST_F(SaveTest, TheFileHoldsEachBlockAtItsOffset)
 
 TEST_F(SaveTest, ALevelWithOnlyThePlayerHasTwoActorRecords)
 {
-    const Bytes f = Save();
+    const Bytes f = SaveBytes();
     EXPECT_EQ(f.size(), SAVEFIXEDBYTES + 2u * ACTORRECORDSIZE);
     EXPECT_EQ(Get(f, kActors + ACTORRECORDSIZE, 4), 0xFFFFFFFFu);
 }
@@ -336,7 +342,7 @@ TEST_F(SaveTest, ALevelInProgressComesBackAsItWasAndSavesToTheSameFile)
 
     const std::vector<ActorView> actors = Actors();
     const std::vector<std::pair<int, ActorView>> owners = Owners();
-    const Bytes first = Save();
+    const Bytes first = SaveBytes();
     uint8_t grid[MAPSIZE][MAPSIZE];
     std::memcpy(grid, tilegrid, sizeof grid);
     const uint16_t pushed = pwallstate;
@@ -344,7 +350,7 @@ TEST_F(SaveTest, ALevelInProgressComesBackAsItWasAndSavesToTheSameFile)
     // Something else runs before the load.
     Load(SaveMap());
     lastsongpos = 0;
-    ASSERT_TRUE(Load(first));
+    ASSERT_TRUE(LoadBytes(first));
     EXPECT_TRUE(messages.empty()) << messages.front();
     EXPECT_TRUE(resumingsave);
 
@@ -359,7 +365,7 @@ TEST_F(SaveTest, ALevelInProgressComesBackAsItWasAndSavesToTheSameFile)
     EXPECT_EQ(progress.gun, 2);
     EXPECT_EQ(LevelRatios[0].time, 99);
     EXPECT_EQ(lastsongpos, 98765);
-    EXPECT_EQ(Save(), first);
+    EXPECT_EQ(SaveBytes(), first);
 
     // And the loaded level plays on: the push-wall finishes, the doors keep moving.
     Frames(100);
@@ -373,10 +379,10 @@ TEST_F(SaveTest, APushWallThatHasMovedLeavesFloorWithAnAreaAfterLoading)
     while (pwallstate)
         Frame();
     ASSERT_EQ(tilegrid[10][12], 0);
-    const Bytes file = Save();
+    const Bytes file = SaveBytes();
 
     Load(SaveMap());
-    ASSERT_TRUE(Load(file));
+    ASSERT_TRUE(LoadBytes(file));
     EXPECT_EQ(MapSpot(0, 10, 12), AREATILE + 1);
     EXPECT_EQ(MapSpot(1, 10, 12), 0);
     EXPECT_EQ(tilegrid[10][12], 0);
@@ -404,7 +410,7 @@ TEST_F(SaveTest, AlteredSummedBlocksCostThePenaltyAndKeepTheirValues)
     progress.livesleft = 4;
     progress.gun = progress.bestgun = progress.pickedgun = 3;
     progress.rounds = 60;
-    const Bytes file = Save();
+    const Bytes file = SaveBytes();
     const size_t a = TailAt(file);
 
     const Alteration cases[] = {
@@ -426,7 +432,7 @@ TEST_F(SaveTest, AlteredSummedBlocksCostThePenaltyAndKeepTheirValues)
         messages.clear();
         Bytes altered = file;
         c.alter(altered);
-        ASSERT_TRUE(Load(altered));
+        ASSERT_TRUE(LoadBytes(altered));
         c.check();
         if (c.penalty) {
             ASSERT_EQ(messages.size(), 1u);
@@ -461,7 +467,7 @@ TEST_F(SaveTest, FilesThatCannotBeLoadedSafelyAreRefusedAndChangeNothing)
     Stand(12, 11);
     OpenDoor(0);
     Frames(2);
-    const Bytes file = Save();
+    const Bytes file = SaveBytes();
     const size_t a = TailAt(file);
     const size_t guard = kActors + 73;
     auto at = [](size_t offset, int size, uint32_t value) {
@@ -527,20 +533,20 @@ TEST_F(SaveTest, FilesThatCannotBeLoadedSafelyAreRefusedAndChangeNothing)
         messages.clear();
         Bytes hostile = file;
         c.alter(hostile);
-        const Bytes before = Save(2);
+        const Bytes before = SaveBytes(2);
         resumingsave = false;
-        EXPECT_FALSE(Load(hostile));
+        EXPECT_FALSE(LoadBytes(hostile));
         EXPECT_FALSE(resumingsave);
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].rfind("This saved game cannot\nbe loaded:\n", 0), 0u) << messages[0];
         EXPECT_NE(messages[0].find(c.reason), std::string::npos) << messages[0];
-        EXPECT_EQ(Save(2), before) << "the running game is untouched";
+        EXPECT_EQ(SaveBytes(2), before) << "the running game is untouched";
     }
 }
 
 TEST_F(SaveTest, GameStateOutsideItsTablesIsBroughtBackAndPenalised)
 {
-    const Bytes file = Save();
+    const Bytes file = SaveBytes();
     struct Field {
         const char* what;
         int offset, size;
@@ -564,7 +570,7 @@ TEST_F(SaveTest, GameStateOutsideItsTablesIsBroughtBackAndPenalised)
         // The checksum made to match: only the range brings the penalty.
         const size_t a = TailAt(altered);
         Put(altered, a + 5980, 4, LayoutChecksum(altered));
-        ASSERT_TRUE(Load(altered));
+        ASSERT_TRUE(LoadBytes(altered));
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_NE(messages[0].find("corrupted"), std::string::npos);
         EXPECT_EQ(progress.rounds, 8);
@@ -684,12 +690,86 @@ TEST_F(SaveTest, TheSlotListHoldsOnlyReadableSavedGames)
 
 TEST_F(SaveTest, AMissingSlotFileIsReportedAndNothingChanges)
 {
-    const Bytes before = Save(2);
+    const Bytes before = SaveBytes(2);
     EXPECT_FALSE(LoadGameFromSlot(7, 0, 0));
     EXPECT_FALSE(resumingsave);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "The saved game could\nnot be opened.");
-    EXPECT_EQ(Save(2), before);
+    EXPECT_EQ(SaveBytes(2), before);
+}
+
+// ---------------------------------------------------------------------------------------
+// The Halvard levels
+
+class HalvardSave : public ::testing::Test {
+protected:
+    TempDir dir{"halvard-save"};
+    std::filesystem::path home = std::filesystem::current_path();
+    SaveCallsGuard guard;
+
+    void SetUp() override
+    {
+        PL_UseVirtualClock(1000);
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        screenWidth = 640;
+        screenHeight = 400;
+        fullscreen = false;
+        VL_SetVGAPlaneMode();
+        IN_Startup();
+        CopyDataSet(dir.path());
+        std::filesystem::current_path(dir.path());
+        StartPlayLayers();
+        std::strcpy(savename, "savegam?.hlv");
+        messages.clear();
+        savecalls.message = [](const char* text) { messages.push_back(text); };
+    }
+
+    void TearDown() override
+    {
+        resumingsave = false;
+        PL_UseRealClock();
+        std::filesystem::current_path(home);
+    }
+
+    static void StartLevel(int level)
+    {
+        ResetProgress(2, 0);
+        newgamerequested = false;
+        resumingsave = false;
+        progress.levelnum = static_cast<int16_t>(level);
+        BuildLevel();
+    }
+};
+
+TEST_F(HalvardSave, BothLevelsInPlayLoadAndSaveAgainToTheSameFile)
+{
+    for (int level : {0, 1}) {
+        SCOPED_TRACE(level);
+        StartLevel(level);
+        // Everyone awake and two seconds of play, so that the level is in motion.
+        frametics = 4;
+        for (objstruct* a = playeractor->nextactor; a; a = a->nextactor)
+            a->activity = ac_yes;
+        for (int frame = 0; frame < 35; frame++) {
+            MoveDoors();
+            MovePWalls();
+            for (objstruct* a = playeractor->nextactor; a; a = a->nextactor)
+                RunActor(a);
+        }
+        int actors = 0;
+        for (objstruct* a = playeractor; a; a = a->nextactor)
+            actors++;
+        const std::vector<ActorView> before = Actors();
+
+        const Bytes first = SaveBytes();
+        EXPECT_EQ(first.size(), SAVEFIXEDBYTES + ACTORRECORDSIZE * (actors + 1u));
+        StartLevel(1 - level);
+        ASSERT_TRUE(LoadBytes(first));
+        EXPECT_TRUE(messages.empty());
+        EXPECT_EQ(progress.levelnum, level);
+        EXPECT_EQ(Actors(), before);
+        EXPECT_EQ(SaveBytes(), first);
+    }
 }
 
 }  // namespace
