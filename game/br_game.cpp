@@ -1,12 +1,14 @@
 #include "br_game.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "br_agent.h"
 #include "br_draw.h"
 #include "br_enemy.h"
 #include "br_main.h"
+#include "br_menu.h"
 #include "br_play.h"
 #include "br_world.h"
 #include "ks_in.h"
@@ -381,9 +383,14 @@ void EnterHighScore(int32_t score, int reachedlevel)
     (void)score;
     (void)reachedlevel;
 }
-// While a game runs the main menu's view-scores entry reads "End Game"; the menu puts its
-// own entry back when it exists.
-void RestoreViewScoresMenuItem() {}
+// While a game runs the main menu's view-scores entry reads "End Game"; at its end the
+// entry shows the high scores again.
+void RestoreViewScoresMenuItem()
+{
+    MainMenu[MI_VIEWSCORES].routine = MenuViewScores;
+    std::snprintf(MainMenu[MI_VIEWSCORES].label, sizeof MainMenu[MI_VIEWSCORES].label,
+                  "View Scores");
+}
 
 bool ViewFillsScreen() { return viewSizeStep == 21; }
 

@@ -1,0 +1,119 @@
+#include "menu_fixture.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "br_main.h"
+#include "ks_vl.h"
+#include "pl_clock.h"
+#include "support/events.h"
+#include "support/golden.h"
+
+InputScript script;
+
+namespace {
+
+// A scenario that waits for input the script never gives would run the virtual clock for
+// ever; ten minutes of game time is far beyond any of them.
+constexpr uint32_t kScenarioLimitMs = 10 * 60 * 1000;
+uint32_t deadline = 0;
+
+void OnClock(uint32_t now)
+{
+    script.Due(now);
+    if (now > deadline) {
+        std::fprintf(stderr, "the scenario is still waiting after %u ms of game time\n",
+                     kScenarioLimitMs);
+        std::fflush(stderr);
+        std::_Exit(2);
+    }
+}
+
+}  // namespace
+
+SDL_Event MouseEvent(int sdlButton, bool down)
+{
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = static_cast<Uint8>(sdlButton);
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    return e;
+}
+
+void InputScript::Push(uint32_t after, const SDL_Event& e)
+{
+    const uint32_t at = PL_GetTicks() + after;
+    events_.push_back({at, e});
+    std::stable_sort(events_.begin(), events_.end(),
+                     [](const Timed& a, const Timed& b) { return a.at < b.at; });
+}
+
+void InputScript::Key(uint32_t after, int sym, uint32_t holdMs)
+{
+    Push(after, KeyEvent(sym, true));
+    Push(after + holdMs, KeyEvent(sym, false));
+}
+
+void InputScript::Mouse(uint32_t after, int sdlButton, uint32_t holdMs)
+{
+    Push(after, MouseEvent(sdlButton, true));
+    Push(after + holdMs, MouseEvent(sdlButton, false));
+}
+
+void InputScript::Due(uint32_t now)
+{
+    while (!events_.empty() && events_.front().at <= now) {
+        SDL_PushEvent(&events_.front().event);
+        events_.erase(events_.begin());
+    }
+}
+
+void MenuFixture::SetUp()
+{
+    ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+    CopyDataSet(dir.path());
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    PL_UseVirtualClock(1000);
+    optNoWait = true;
+    fullscreen = false;
+    screenWidth = 320;
+    screenHeight = 200;
+    CheckForEpisodes();
+    StartupAll();
+    script.clear();
+    deadline = PL_GetTicks() + kScenarioLimitMs;
+    PL_SetClockHook(OnClock);
+}
+
+void MenuFixture::TearDown()
+{
+    PL_SetClockHook(nullptr);
+    (void)!chdir(cwd);
+}
+
+uint8_t ScreenPixel(int x, int y)
+{
+    const uint8_t* p = VL_LockSurface(screenBuffer);
+    const uint8_t v = p[y * bufferPitch + x];
+    VL_UnlockSurface(screenBuffer);
+    return v;
+}
+
+bool AreaHasColour(int x, int y, int w, int h, uint8_t colour)
+{
+    for (int j = y; j < y + h; j++)
+        for (int i = x; i < x + w; i++)
+            if (ScreenPixel(i, j) == colour)
+                return true;
+    return false;
+}
+
+void ExpectScreen(const std::string& name)
+{
+    const uint8_t* p = VL_LockSurface(screenBuffer);
+    ExpectGoldenFrame(name, p, 320, 200, static_cast<int>(bufferPitch));
+    VL_UnlockSurface(screenBuffer);
+}
