@@ -16,6 +16,7 @@
 #include "br_game.h"
 #include "br_inter.h"
 #include "br_main.h"
+#include "br_menu.h"
 #include "br_play.h"
 #include "br_world.h"
 #include "ks_ca.h"
@@ -26,17 +27,7 @@
 int32_t saveused[NUMSAVESLOTS];
 char savedesc[NUMSAVESLOTS][SAVEDESCSIZE];
 
-namespace {
-
-void PrintMessage(const char* text)
-{
-    std::printf("%s\n", text);
-    std::fflush(stdout);
-}
-
-}  // namespace
-
-const savecalls_t defaultsavecalls = {PrintMessage, ::write, ::fsync, std::rename};
+const savecalls_t defaultsavecalls = {SaveGameMessage, ::write, ::fsync, std::rename};
 savecalls_t savecalls = defaultsavecalls;
 
 namespace {
@@ -588,6 +579,8 @@ void SetupSaveGames()
         }
         close(fd);
     }
+    // The menus can load and save from here on.
+    savegamemenus = {MenuLoadGame, MenuSaveGame, QuickSlotDescription};
 }
 
 bool WriteSaveGame(int file, int x, int y)

@@ -648,9 +648,11 @@ TEST_F(SaveTest, AFileSizeLimitStopsTheSaveWithoutHarmingTheOldFile)
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit = {10000, 10000};
         setrlimit(RLIMIT_FSIZE, &limit);
-        savecalls = defaultsavecalls;
+        savecalls.message = [](const char* text) { std::printf("%s\n", text); };
         progress.points = 1;
-        _exit(SaveGameToSlot(4, 0, 0) ? 0 : 3);  // no exit handlers: they would clear the folder
+        const bool saved = SaveGameToSlot(4, 0, 0);
+        std::fflush(stdout);
+        _exit(saved ? 0 : 3);  // no exit handlers: they would clear the folder
     });
     EXPECT_EQ(child.exitStatus, 3) << child.output;
     EXPECT_NE(child.output.find("The game could not be saved:\nFile too large."), std::string::npos)
