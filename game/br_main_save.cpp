@@ -212,6 +212,9 @@ const char* CheckActor(const StagedActor& a)
         return "an actor stands off the map";
     if (r.heading < east || r.heading > nodir || r.facing < 0 || r.facing >= ANGLES)
         return "an actor faces no direction";
+    // Idle and patrolling enemies look for the player, which one already attacking must not.
+    if ((r.objflags & FL_ATTACKMODE) && (a.state->think == T_Idle || a.state->think == T_Path))
+        return "an actor attacks in a state\nmeant for looking out";
     // A negative distance is a door being waited for.
     if (r.movedist < -MAXDOORS)
         return "an actor waits for a door\nthat does not exist";
