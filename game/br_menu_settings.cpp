@@ -642,8 +642,8 @@ void MouseSensitivity(int)
 
 void DrawCustomizeScreen()
 {
+    // No key strip here: the movement row covers the place where it would go.
     ClearMScreen();
-    VWB_DrawPic(112, 184, GR_MENU_KEYSTRIP);
     DrawStripes(10);
     VWB_DrawPic(80, 0, GR_CUSTOMIZE_TITLE);
     winX = 0;

@@ -3,30 +3,43 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "br_main.h"
+#include "ks_sd.h"
 #include "ks_vl.h"
 #include "pl_clock.h"
 #include "support/events.h"
 #include "support/golden.h"
 
 InputScript script;
+bool audioFollowsClock = false;
 
 namespace {
 
-// A scenario that waits for input the script never gives would run the virtual clock for
-// ever; ten minutes of game time is far beyond any of them.
-constexpr uint32_t kScenarioLimitMs = 10 * 60 * 1000;
-uint32_t deadline = 0;
+// A scenario that waits for input the script never gives would run for ever. The limit is in
+// real time: some waits (a sound effect ending on the audio thread) take real time while the
+// virtual clock races ahead.
+constexpr auto kScenarioLimit = std::chrono::seconds(20);
+std::chrono::steady_clock::time_point deadline;
+
+uint32_t lastMix = 0;
 
 void OnClock(uint32_t now)
 {
     script.Due(now);
-    if (now > deadline) {
-        std::fprintf(stderr, "the scenario is still waiting after %u ms of game time\n",
-                     kScenarioLimitMs);
+    if (audioFollowsClock && now > lastMix) {
+        // The FM effects and music advance with the virtual clock, not on the audio thread.
+        std::vector<uint8_t> block(static_cast<size_t>(optSampleRate) * 4 * (now - lastMix) / 1000);
+        if (!block.empty())
+            SD_MixFmOutput(nullptr, block.data(), static_cast<int>(block.size()));
+    }
+    lastMix = now;
+    if (std::chrono::steady_clock::now() > deadline) {
+        std::fprintf(stderr, "the scenario is still waiting at %u ms of game time\n", now);
         std::fflush(stderr);
         std::_Exit(2);
     }
@@ -46,7 +59,15 @@ SDL_Event MouseEvent(int sdlButton, bool down)
 void InputScript::Push(uint32_t after, const SDL_Event& e)
 {
     const uint32_t at = PL_GetTicks() + after;
-    events_.push_back({at, e});
+    events_.push_back({at, e, nullptr});
+    std::stable_sort(events_.begin(), events_.end(),
+                     [](const Timed& a, const Timed& b) { return a.at < b.at; });
+}
+
+void InputScript::At(uint32_t after, void (*probe)())
+{
+    const uint32_t at = PL_GetTicks() + after;
+    events_.push_back({at, SDL_Event{}, probe});
     std::stable_sort(events_.begin(), events_.end(),
                      [](const Timed& a, const Timed& b) { return a.at < b.at; });
 }
@@ -66,8 +87,12 @@ void InputScript::Mouse(uint32_t after, int sdlButton, uint32_t holdMs)
 void InputScript::Due(uint32_t now)
 {
     while (!events_.empty() && events_.front().at <= now) {
-        SDL_PushEvent(&events_.front().event);
+        Timed due = events_.front();
         events_.erase(events_.begin());
+        if (due.probe)
+            due.probe();
+        else
+            SDL_PushEvent(&due.event);
     }
 }
 
@@ -84,7 +109,9 @@ void MenuFixture::SetUp()
     CheckForEpisodes();
     StartupAll();
     script.clear();
-    deadline = PL_GetTicks() + kScenarioLimitMs;
+    audioFollowsClock = false;
+    lastMix = PL_GetTicks();
+    deadline = std::chrono::steady_clock::now() + kScenarioLimit;
     PL_SetClockHook(OnClock);
 }
 

@@ -21,6 +21,8 @@ public:
     void Hold(uint32_t after, int sym, uint32_t holdMs) { Key(after, sym, holdMs); }
     void Mouse(uint32_t after, int sdlButton, uint32_t holdMs = 50);
     void Push(uint32_t after, const SDL_Event& e);
+    // Calls `probe` at that time (between the program's own steps, from the clock).
+    void At(uint32_t after, void (*probe)());
     bool empty() const { return events_.empty(); }
     void clear() { events_.clear(); }
     // Pushes what is due; called by the virtual clock after every sleep.
@@ -30,11 +32,14 @@ private:
     struct Timed {
         uint32_t at;
         SDL_Event event;
+        void (*probe)();
     };
     std::vector<Timed> events_;
 };
 
 extern InputScript script;
+// With the mixer paused, the clock mixes the FM output itself (sounds end on game time).
+extern bool audioFollowsClock;
 
 class MenuFixture : public ::testing::Test {
 protected:
