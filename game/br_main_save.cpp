@@ -203,6 +203,26 @@ bool LevelExists(const progressstruct& p)
            p.episodenum >= 0 && map < NUMMAPS && mapheaders[map];
 }
 
+// Idle and patrolling enemies look for the player, which one already attacking must not do:
+// the first routine the state or the states after it run tells.
+bool LooksOutForThePlayer(const statetype* state)
+{
+    for (int step = 0; state && step < NUMENEMYSTATES; step++, state = state->next)
+        if (state->think)
+            return state->think == T_Idle || state->think == T_Path;
+    return false;
+}
+
+// The kinds that leave their watch for the hunt when they notice the player.
+bool CanNotice(classtype kind)
+{
+    for (classtype k : {guardobj, officerobj, ssobj, dogobj, mutantobj, spectreobj, finalbossobj,
+                        gunbossobj, meleebossobj, rocketbossobj, volleybossobj})
+        if (k == kind)
+            return true;
+    return false;
+}
+
 const char* CheckActor(const StagedActor& a)
 {
     const objstruct& r = a.record;
@@ -212,9 +232,8 @@ const char* CheckActor(const StagedActor& a)
         return "an actor stands off the map";
     if (r.heading < east || r.heading > nodir || r.facing < 0 || r.facing >= ANGLES)
         return "an actor faces no direction";
-    // Idle and patrolling enemies look for the player, which one already attacking must not.
-    if ((r.objflags & FL_ATTACKMODE) && (a.state->think == T_Idle || a.state->think == T_Path))
-        return "an actor attacks in a state\nmeant for looking out";
+    if (LooksOutForThePlayer(a.state) && ((r.objflags & FL_ATTACKMODE) || !CanNotice(r.kind)))
+        return "an actor looks out for you\nin a way it cannot";
     // A negative distance is a door being waited for.
     if (r.movedist < -MAXDOORS)
         return "an actor waits for a door\nthat does not exist";

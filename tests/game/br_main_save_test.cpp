@@ -499,7 +499,14 @@ TEST_F(SaveTest, FilesThatCannotBeLoadedSafelyAreRefusedAndChangeNothing)
         {"an actor heading 9", at(guard + 22, 4, 9), "direction"},
         {"an actor off the grid", at(guard + 34, 2, 64), "off the map"},
         {"the player at a negative x", at(kActors + 26, 4, 0xFFFF0000), "off the map"},
-        {"an idle guard in attack mode", at(guard + 14, 4, FL_SHOOTABLE | FL_ATTACKMODE), "attacks"},
+        {"an idle guard in attack mode", at(guard + 14, 4, FL_SHOOTABLE | FL_ATTACKMODE), "looks out"},
+        {"a patrol between steps in attack mode",
+         [&](Bytes& f) {
+             Put(f, guard + 10, 4, 24 * (st_grdwalk1s - st_grdidle));
+             Put(f, guard + 14, 4, FL_SHOOTABLE | FL_ATTACKMODE);
+         },
+         "looks out"},
+        {"a watching actor that cannot notice", at(guard + 6, 4, inertobj), "looks out"},
         {"an actor waiting for door 64", at(guard + 18, 4, static_cast<uint32_t>(-65)), "door"},
         {"a tile naming door 64", at(423 + 20 * 64 + 20, 1, DOORTILEBIT | 64), "tile"},
         {"a tile owner naming door 64", at(kOwners + 2 * (20 * 64 + 20), 2, DOORTILEBIT | 64),
