@@ -603,6 +603,7 @@ void SetupSaveGames()
     }
     // The menus can load and save from here on.
     savegamemenus = {MenuLoadGame, MenuSaveGame, QuickSlotDescription};
+    MainMenu[MI_LOADGAME].avail = 1;
 }
 
 bool WriteSaveGame(int file, int x, int y)
