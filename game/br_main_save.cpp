@@ -286,6 +286,13 @@ const char* CheckDoorsAndPushWall(const StagedGame& s)
         if (d.lock > dr_elevator || d.phase < ds_open || d.phase > ds_closing)
             return "a door has a lock or state\nthis game does not know";
     }
+    // An open door has left its tile: one still marked there would hold a walker at it for ever.
+    for (int x = 0; x < MAPSIZE; x++)
+        for (int y = 0; y < MAPSIZE; y++) {
+            const uint16_t owner = s.owner[x][y];
+            if (owner >= DOORTILEBIT && owner < 256 && s.doors[owner - DOORTILEBIT].phase == ds_open)
+                return "a door is open and\nin the way at once";
+        }
     if (!OnGrid(s.pwallx, s.pwally) || s.pwalldir > di_west || s.pwallpos >= 64 ||
         s.pwalltile >= DOORSIDEBIT)
         return "the moving wall is out of place";

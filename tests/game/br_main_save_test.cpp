@@ -520,6 +520,12 @@ TEST_F(SaveTest, FilesThatCannotBeLoadedSafelyAreRefusedAndChangeNothing)
         {"a door off the grid", at(a + 5330 + 10 + 1, 1, 64), "door"},
         {"a door with lock 6", at(a + 5330 + 3, 1, 6), "door"},
         {"a door in phase 4", at(a + 5330 + 4, 4, 4), "door"},
+        {"an open door still in the way",
+         [&](Bytes& f) {
+             Put(f, a + 5330 + 4, 4, ds_open);
+             Put(f, kOwners + 2 * (14 * 64 + 10), 2, DOORTILEBIT | 0);
+         },
+         "in the way"},
         {"the push-wall off the grid", at(a + 5973, 2, 64), "moving wall"},
         {"the push-wall heading 4", at(a + 5977, 1, 4), "moving wall"},
         {"the push-wall 64 into its tile", at(a + 5978, 2, 64), "moving wall"},
