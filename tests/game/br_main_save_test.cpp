@@ -324,11 +324,11 @@ TEST_F(SaveTest, ALevelInProgressComesBackAsItWasAndSavesToTheSameFile)
 
     OpenDoor(0);
     Frames(40);
-    ASSERT_EQ(doorobjlist[0].phase, ds_open);
+    ASSERT_EQ(+doorobjlist[0].phase, ds_open);
     OpenDoor(1);
     PushWall(10, 12, di_east);
     Frames(3);
-    ASSERT_EQ(doorobjlist[1].phase, ds_opening);
+    ASSERT_EQ(+doorobjlist[1].phase, ds_opening);
     ASSERT_NE(pwallstate, 0);
     PlaceItemType(bo_clip2, 13, 12);
     PlaceItemType(bo_food, 11, 9);
@@ -358,8 +358,8 @@ TEST_F(SaveTest, ALevelInProgressComesBackAsItWasAndSavesToTheSameFile)
     EXPECT_EQ(Owners(), owners) << "each tile owner is the same actor as before";
     EXPECT_EQ(std::memcmp(grid, tilegrid, sizeof grid), 0);
     EXPECT_EQ(pwallstate, pushed);
-    EXPECT_EQ(doorobjlist[0].phase, ds_open);
-    EXPECT_EQ(doorobjlist[1].phase, ds_opening);
+    EXPECT_EQ(+doorobjlist[0].phase, ds_open);
+    EXPECT_EQ(+doorobjlist[1].phase, ds_opening);
     EXPECT_EQ(statobjlist[2].spritenum, -1);
     EXPECT_EQ(progress.points, 4200);
     EXPECT_EQ(progress.gun, 2);
@@ -417,7 +417,7 @@ TEST_F(SaveTest, AlteredSummedBlocksCostThePenaltyAndKeepTheirValues)
         {"a static's item", [a](Bytes& f) { f[a + 2 + 12] = 0x41; }, true,
          [] { EXPECT_EQ(statobjlist[0].itemnumber, 0x41); }},
         {"a door's held tics", [a](Bytes& f) { Put(f, a + 5330 + 8, 2, 123); }, true,
-         [] { EXPECT_EQ(doorobjlist[0].heldtics, 123); }},
+         [] { EXPECT_EQ(+doorobjlist[0].heldtics, 123); }},
         {"a tile of the grid", [](Bytes& f) { f[423 + 9 * 64 + 13] = 7; }, true,
          [] { EXPECT_EQ(tilegrid[9][13], 7); }},
         {"the keys", [](Bytes& f) { Put(f, 32 + 22, 2, 2); }, true,
