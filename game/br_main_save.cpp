@@ -223,10 +223,11 @@ bool CanNotice(classtype kind)
     return false;
 }
 
-const char* CheckActor(const StagedActor& a)
+const char* CheckActor(const StagedActor& a, bool player)
 {
     const objstruct& r = a.record;
-    if (!a.state)
+    // The player's states never time out: a count running down would leave him without one.
+    if (!a.state || (player && r.ticsleft != 0))
         return "an actor is in a state\nthis game does not know";
     if (!OnGrid(r.tilex, r.tiley) || !OnMapPosition(r.posx) || !OnMapPosition(r.posy))
         return "an actor stands off the map";
@@ -354,7 +355,7 @@ const char* StageGame(const uint8_t* body, size_t size, StagedGame& s)
         a.state = s.actors == 0 ? PlayerStateFromSavedDistance(distance)
                                 : StateFromSavedDistance(distance);
         in.p += ACTORRECORDSIZE;
-        if (const char* fault = CheckActor(a))
+        if (const char* fault = CheckActor(a, s.actors == 0))
             return fault;
         s.actors++;
     }

@@ -495,6 +495,7 @@ TEST_F(SaveTest, FilesThatCannotBeLoadedSafelyAreRefusedAndChangeNothing)
         {"a guard's state between records", at(guard + 10, 4, 7), "state"},
         {"a guard's state past the table", at(guard + 10, 4, 24 * 400), "state"},
         {"the player in an enemy's state", at(kActors + 10, 4, 48), "state"},
+        {"the player's state running out", at(kActors + 4, 2, 5), "state"},
         {"an actor facing 360", at(guard + 51, 2, 360), "direction"},
         {"an actor heading 9", at(guard + 22, 4, 9), "direction"},
         {"an actor off the grid", at(guard + 34, 2, 64), "off the map"},
