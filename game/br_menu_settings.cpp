@@ -267,7 +267,7 @@ void PickCell(int kind, int column, int y)
         if (GetTimeCount() - lastBlink >= 10) {
             lastBlink = GetTimeCount();
             question = !question;
-            VWB_Bar(x + 1, y, kColumnW - 2, 9, TEXTCOLOR);
+            VWB_Bar(x + 1, y, kColumnW - 1, 10, TEXTCOLOR);
             if (question) {
                 SETFONTCOLOR(0, TEXTCOLOR);
                 PrintAt(x + 4, y, "?");

@@ -286,7 +286,8 @@ void CheckPlayKeys()
     if (screenfaded || playingdemo)
         return;
 
-    // The cheat keys of the debug module are checked here.
+    // The debug module's cheat and debug-enabling combinations go here, one call; the god
+    // mode combination ends the checks of the frame, the others let them go on.
 
     if (buttondown[BTN_PAUSE])
         Paused = true;
@@ -333,7 +334,7 @@ void CheckPlayKeys()
         return;
     }
 
-    // The debug keys of the debug module (Tab held) are checked here.
+    // The debug module's Tab commands go here, one call, last.
 }
 
 void OpenPlayWindow(int width, int height)

@@ -266,7 +266,8 @@ TEST_F(Attract, NoWaitOpensTheMenuAtOnceAndAgainAfterTheGame)
         NewGameFromTheMenu(start + 1000);
         EndTheGameWithF7(start + 8000);
     });
-    ASSERT_EQ(Names(shots), "start menu skill game menu");
+    // The game ends in the high-score screen, then the menu opens again.
+    ASSERT_EQ(Names(shots), "start menu skill game scores menu");
     EXPECT_LT(shots[1].at - shots[0].at, 2000u);
     EXPECT_EQ(shots[3].level, 0);
 }

@@ -281,6 +281,9 @@ TEST_F(Panel, TheSoundItemsFollowTheDevicesFound)
     digiAvailable = digi;
 }
 
+// The FM effect playing just after the choice (the confirming sound is 32).
+uint16_t soundAfterChoice;
+
 // Moves the sound menu's cursor from item `from` to `to` with Down, chooses it, and leaves.
 void ChooseSoundItem(int from, int to)
 {
@@ -294,6 +297,8 @@ void ChooseSoundItem(int from, int to)
         while (!SoundMenu[i].avail);
     }
     script.Key(at, SDLK_RETURN);
+    soundAfterChoice = 0;
+    script.At(at + 40, [] { soundAfterChoice = SD_SoundPlaying(); });
     script.Key(at + 1500, SDLK_ESCAPE);
     MenuSound(0);
 }
@@ -308,17 +313,27 @@ TEST_F(Panel, ChoosingTheSelectedDeviceChangesNothingAndOtherDevicesSwitch)
     SDL_PauseAudio(1);
     audioFollowsClock = true;
 
-    // The current effect device again: the effects are not even reloaded.
+    // Each device chosen again: nothing changes, the effects are not even reloaded and the
+    // music is not restarted.
     const uint8_t* effect = audiosegs[STARTADLIBSOUNDS + 4];
     ASSERT_NE(effect, nullptr);
-    ChooseSoundItem(0, 2);
-    EXPECT_EQ(fxDevice, FX_ADLIB);
-    EXPECT_EQ(audiosegs[STARTADLIBSOUNDS + 4], effect);
+    for (int item : {2, 7, 11}) {
+        SCOPED_TRACE(testing::Message() << "item " << item);
+        menusong = INTROSONG;
+        ChooseSoundItem(0, item);
+        EXPECT_EQ(fxDevice, FX_ADLIB);
+        EXPECT_EQ(digiDevice, DIGI_MIXER);
+        EXPECT_EQ(musicDevice, MUSIC_ADLIB);
+        EXPECT_EQ(audiosegs[STARTADLIBSOUNDS + 4], effect);
+        EXPECT_EQ(menusong, INTROSONG);
+        EXPECT_NE(soundAfterChoice, 32) << "no confirming sound";
+    }
 
     ChooseSoundItem(0, 5);
     EXPECT_EQ(digiDevice, DIGI_OFF);
     ChooseSoundItem(5, 7);
     EXPECT_EQ(digiDevice, DIGI_MIXER);
+    EXPECT_EQ(soundAfterChoice, 32) << "a change is confirmed with a sound";
     ChooseSoundItem(0, 0);
     EXPECT_EQ(fxDevice, FX_OFF);
     ChooseSoundItem(0, 2);
@@ -340,6 +355,19 @@ TEST_F(Panel, SwitchingTheMusicOnRestartsTheMenuSong)
     EXPECT_EQ(musicDevice, MUSIC_ADLIB);
     EXPECT_EQ(menusong, MENUSONG);
     EXPECT_TRUE(SD_MusicPlaying());
+}
+
+TEST_F(Panel, EnteringThePanelOutsideALevelStopsTheEffectPlayingFromTheSetItReloads)
+{
+    if (fxDevice != FX_ADLIB)
+        GTEST_SKIP() << "no FM effects";
+    SDL_PauseAudio(1);  // the effect cannot end on its own
+    ShootSnd();
+    ASSERT_EQ(SD_SoundPlaying(), 32);
+    inlevel = false;
+    SetupControlPanel();
+    EXPECT_EQ(SD_SoundPlaying(), 0) << "the audio thread would read a released chunk";
+    EXPECT_NE(audiosegs[STARTADLIBSOUNDS + 32], nullptr) << "the set is loaded again";
 }
 
 // ---------------------------------------------------------------------------------------
@@ -490,6 +518,102 @@ TEST_F(Panel, TheViewSizeStaysIn4To21AndEscapeLeavesItUnchanged)
         MenuChangeView(0);
         EXPECT_EQ(viewSizeStep, c.result);
     }
+}
+
+// ---------------------------------------------------------------------------------------
+// The keys in play
+
+std::vector<uint8_t> PauseArea()
+{
+    std::vector<uint8_t> area;
+    for (int y = 64; y < 96; y++)
+        for (int x = 128; x < 192; x++)
+            area.push_back(ScreenPixel(x, y));
+    return area;
+}
+
+std::vector<uint8_t> beforePause;
+bool pausePictureShown = false;
+
+class PlayKeys : public Panel {
+protected:
+    void SetUp() override
+    {
+        Panel::SetUp();
+        CleanupControlPanel();
+        ResetProgress(2, 0);
+        newgamerequested = false;
+        inlevel = true;
+        BeginLevelMusic();
+        DrawPlayFrame();
+        IN_ClearKeysDown();
+    }
+};
+
+TEST_F(PlayKeys, NothingHappensWhileTheScreenIsFadedOrADemoPlays)
+{
+    for (int c = 0; c < 2; c++) {
+        screenfaded = c == 0;
+        playingdemo = c == 1;
+        LastScan = sc_Escape;
+        Paused = true;
+        CheckPlayKeys();  // the menu or the pause would wait for input that never comes
+        EXPECT_EQ(LastScan, sc_Escape);
+        EXPECT_TRUE(Paused);
+    }
+    playingdemo = false;
+    screenfaded = false;
+}
+
+TEST_F(PlayKeys, EscapeOpensTheMainMenuAndBackToGameResumesTheLevelMusic)
+{
+    screenfaded = false;
+    LastScan = sc_Escape;
+    script.Key(1500, 'b');  // "Back to Game", the only item with that letter in a level
+    script.Key(2500, SDLK_RETURN);
+    CheckPlayKeys();
+    EXPECT_STREQ(MainMenu[MI_BACKTODEMO].label, "Back to Game");
+    EXPECT_EQ(MainItems.curpos, MI_BACKTODEMO);
+    EXPECT_EQ(LastScan, sc_None);
+    EXPECT_TRUE(screenfaded) << "the play loop fades the next frame in";
+    EXPECT_EQ(exitreason, EXIT_NONE);
+    EXPECT_FALSE(newgamerequested);
+    if (musicDevice == MUSIC_ADLIB) {
+        EXPECT_TRUE(SD_MusicPlaying());
+    }
+    EXPECT_EQ(fontnumber, 0);
+}
+
+TEST_F(PlayKeys, ThePauseKeyAndButtonShowThePausePictureUntilAKey)
+{
+    screenfaded = false;
+    for (bool button : {false, true}) {
+        SCOPED_TRACE(button ? "the pause button" : "the Pause key");
+        DrawPlayFrame();
+        beforePause = PauseArea();
+        pausePictureShown = false;
+        if (button)
+            buttondown[BTN_PAUSE] = true;
+        else
+            Paused = true;
+        script.At(1000, [] { pausePictureShown = PauseArea() != beforePause; });
+        script.Key(1500, SDLK_SPACE);
+        CheckPlayKeys();
+        buttondown[BTN_PAUSE] = false;
+        EXPECT_TRUE(pausePictureShown);
+        EXPECT_FALSE(Paused);
+    }
+}
+
+TEST_F(PlayKeys, F10AnsweredNoGoesBackToTheLevel)
+{
+    screenfaded = false;
+    LastScan = sc_F10;
+    script.Key(1000, 'n');
+    CheckPlayKeys();
+    EXPECT_EQ(winHeight, 200);
+    EXPECT_EQ(LastScan, sc_None);
+    EXPECT_EQ(exitreason, EXIT_NONE);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -3,12 +3,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "br_main.h"
+#include "br_menu.h"
+#include "br_play.h"
+#include "ks_in.h"
 #include "ks_sd.h"
 #include "ks_vl.h"
 #include "pl_clock.h"
@@ -94,6 +98,79 @@ void InputScript::Due(uint32_t now)
         else
             SDL_PushEvent(&due.event);
     }
+}
+
+struct MenuStateGuard::Saved {
+    CP_iteminfo mainItems = MainItems, skillItems = SkillItems, soundItems = SoundItems,
+                controlItems = ControlItems, customItems = CustomItems;
+    std::array<CP_itemtype, 9> mainMenu;
+    std::array<CP_itemtype, 12> soundMenu;
+    std::array<CP_itemtype, 4> controlMenu;
+    std::array<CP_itemtype, 9> customMenu;
+    bool cursorredraw = ::cursorredraw;
+    int32_t lastchoice = ::lastchoice, pausemusic = ::pausemusic, menusong = ::menusong;
+    int32_t quickslotready = ::quickslotready, leavemenus = ::leavemenus;
+    bool inlevel = ::inlevel, newgamerequested = ::newgamerequested;
+    bool resumingsave = ::resumingsave, screenfaded = ::screenfaded;
+    int32_t exitreason = ::exitreason;
+    bool usemouse = ::usemouse, usejoystick = ::usejoystick, inputGrabbed = ::inputGrabbed;
+    int32_t mousesens = ::mousesens, viewSizeStep = ::viewSizeStep;
+    std::array<int32_t, 4> keyfordir, mousebuttonmap;
+    std::array<int32_t, NUMBUTTONS> keyforbutton;
+    std::array<int32_t, 32> joybuttonmap;
+
+    Saved()
+    {
+        std::copy(std::begin(MainMenu), std::end(MainMenu), mainMenu.begin());
+        std::copy(std::begin(SoundMenu), std::end(SoundMenu), soundMenu.begin());
+        std::copy(std::begin(ControlMenu), std::end(ControlMenu), controlMenu.begin());
+        std::copy(std::begin(CustomMenu), std::end(CustomMenu), customMenu.begin());
+        std::copy(std::begin(::keyfordir), std::end(::keyfordir), keyfordir.begin());
+        std::copy(std::begin(::mousebuttonmap), std::end(::mousebuttonmap), mousebuttonmap.begin());
+        std::copy(std::begin(::keyforbutton), std::end(::keyforbutton), keyforbutton.begin());
+        std::copy(std::begin(::joybuttonmap), std::end(::joybuttonmap), joybuttonmap.begin());
+    }
+
+    void Restore() const
+    {
+        MainItems = mainItems;
+        SkillItems = skillItems;
+        SoundItems = soundItems;
+        ControlItems = controlItems;
+        CustomItems = customItems;
+        std::copy(mainMenu.begin(), mainMenu.end(), MainMenu);
+        std::copy(soundMenu.begin(), soundMenu.end(), SoundMenu);
+        std::copy(controlMenu.begin(), controlMenu.end(), ControlMenu);
+        std::copy(customMenu.begin(), customMenu.end(), CustomMenu);
+        ::cursorredraw = cursorredraw;
+        ::lastchoice = lastchoice;
+        ::pausemusic = pausemusic;
+        ::menusong = menusong;
+        ::quickslotready = quickslotready;
+        ::leavemenus = leavemenus;
+        ::inlevel = inlevel;
+        ::newgamerequested = newgamerequested;
+        ::resumingsave = resumingsave;
+        ::screenfaded = screenfaded;
+        ::exitreason = exitreason;
+        ::usemouse = usemouse;
+        ::usejoystick = usejoystick;
+        ::inputGrabbed = inputGrabbed;
+        ::mousesens = mousesens;
+        ::viewSizeStep = viewSizeStep;
+        std::copy(keyfordir.begin(), keyfordir.end(), ::keyfordir);
+        std::copy(mousebuttonmap.begin(), mousebuttonmap.end(), ::mousebuttonmap);
+        std::copy(keyforbutton.begin(), keyforbutton.end(), ::keyforbutton);
+        std::copy(joybuttonmap.begin(), joybuttonmap.end(), ::joybuttonmap);
+    }
+};
+
+MenuStateGuard::MenuStateGuard() : saved(new Saved) {}
+
+MenuStateGuard::~MenuStateGuard()
+{
+    saved->Restore();
+    delete saved;
 }
 
 void MenuFixture::SetUp()

@@ -41,10 +41,22 @@ extern InputScript script;
 // With the mixer paused, the clock mixes the FM output itself (sounds end on game time).
 extern bool audioFollowsClock;
 
+// The menus, settings and game flags the scenarios change, put back when the test ends, so
+// the cases also pass one after another in one process.
+struct MenuStateGuard {
+    MenuStateGuard();
+    ~MenuStateGuard();
+    MenuStateGuard(const MenuStateGuard&) = delete;
+    MenuStateGuard& operator=(const MenuStateGuard&) = delete;
+    struct Saved;
+    Saved* saved;
+};
+
 class MenuFixture : public ::testing::Test {
 protected:
     TempDir dir{"menus"};
     char cwd[4096] = {};
+    MenuStateGuard state;
 
     void SetUp() override;
     void TearDown() override;
