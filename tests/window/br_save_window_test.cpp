@@ -109,11 +109,25 @@ protected:
         return ok;
     }
 
+    // Whether the program is still running; once it has ended, how it ended is added to the
+    // test's output.
+    bool Running()
+    {
+        int status = 0;
+        if (game <= 0 || waitpid(game, &status, WNOHANG) == 0)
+            return game > 0;
+        ADD_FAILURE() << "the program ended early: "
+                      << (WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
+                                            : "signal " + std::to_string(WTERMSIG(status)));
+        game = -1;
+        return false;
+    }
+
     // The play screen once two shots in a row agree and the status bar is there.
     bool Steady(const std::string& name, Image& img)
     {
         Image check;
-        for (int attempt = 0; attempt < 50; attempt++) {
+        for (int attempt = 0; attempt < 50 && Running(); attempt++) {
             SleepMs(200);
             if (Shoot(name, img) && Shoot(name + "-check", check) && img.width == 640 &&
                 img.height == 400 && Differences(img, check) == 0 && HasPicture(img, 320, 400))
