@@ -27,7 +27,10 @@ test: build
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --timeout 300
 
 bench: build
-	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done; true
+	@status=0; for b in $(BUILD)/bench/bench_*; do \
+	  [ -x "$$b" ] || continue; \
+	  "$$b" || { rc=$$?; echo "make bench: $$(basename $$b) exited with status $$rc"; status=1; }; \
+	done; exit $$status
 
 clean:
 	rm -rf $(BUILD)
