@@ -235,6 +235,9 @@ const char* CheckActor(const StagedActor& a, bool player)
         return "an actor faces no direction";
     if (LooksOutForThePlayer(a.state) && ((r.objflags & FL_ATTACKMODE) || !CanNotice(r.kind)))
         return "an actor looks out for you\nin a way it cannot";
+    // No actor moves more than a tile a tic; beyond that the distances of a frame overflow.
+    if (r.movespeed < 0 || r.movespeed > TILEGLOBAL)
+        return "an actor moves faster\nthan anything can";
     // A negative distance is a door being waited for.
     if (r.movedist < -MAXDOORS)
         return "an actor waits for a door\nthat does not exist";

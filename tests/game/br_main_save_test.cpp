@@ -508,6 +508,8 @@ TEST_F(SaveTest, FilesThatCannotBeLoadedSafelyAreRefusedAndChangeNothing)
          },
          "looks out"},
         {"a watching actor that cannot notice", at(guard + 6, 4, inertobj), "looks out"},
+        {"an actor faster than a tile a tic", at(guard + 55, 4, TILEGLOBAL + 1), "faster"},
+        {"an actor moving backwards", at(guard + 55, 4, static_cast<uint32_t>(-512)), "faster"},
         {"an actor waiting for door 64", at(guard + 18, 4, static_cast<uint32_t>(-65)), "door"},
         {"a tile naming door 64", at(423 + 20 * 64 + 20, 1, DOORTILEBIT | 64), "tile"},
         {"a tile owner naming door 64", at(kOwners + 2 * (20 * 64 + 20), 2, DOORTILEBIT | 64),
