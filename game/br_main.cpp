@@ -591,6 +591,8 @@ void StartupAll()
 
     LoadSettings();
 
+    SetupSaveGames();
+
     DrawSignonStatus(MousePresent, IN_JoyPresent(), adlibAvailable, digiAvailable);
 
     // The first font and the status bar stay loaded for the whole run.

@@ -171,3 +171,21 @@ void DrawControlScreen();
 void DrawSensitivity();
 void DrawCustomizeScreen();
 void DrawViewSizeScreen(int size);
+
+// ---------------------------------------------------------------------------------------
+// Save and load menus (br_menu_save.cpp): ten slots, drawn by PrintSlot rather than by labels
+
+extern CP_iteminfo SlotItems;  // curpos: the slot the quick keys use
+extern CP_itemtype SlotMenu[10];
+extern int32_t litslot;        // the slot last drawn highlighted
+
+int MenuLoadGame(int quick);
+int MenuSaveGame(int quick);
+// The description of the slot under the save/load cursor, or null when it is empty.
+const char* QuickSlotDescription();
+void DrawSlotScreen(bool saving);
+void PrintSlot(int slot, int colour);
+void MarkSlot(int slot);
+void DrawDiskBox(bool saving);
+// A message box about a saved game that the player acknowledges with a key.
+void SaveGameMessage(const char* text);
