@@ -11,12 +11,19 @@
 #include <vector>
 
 #include "ks_vl.h"
+#include "support/process.h"
 
 namespace {
 
 std::string GoldenPath(const std::string& name, const char* suffix)
 {
     return std::string(BRAKMOR_SOURCE_DIR) + "/tests/golden/" + name + suffix;
+}
+
+// A mismatching frame goes to the build tree: a test run never writes into the sources.
+std::string MismatchPath(const std::string& name)
+{
+    return TestOutputPath("golden/" + name + ".actual.png");
 }
 
 }  // namespace
@@ -76,11 +83,11 @@ void ExpectGoldenFrame(const std::string& name, const uint8_t* pixels, int width
     }
     std::string expected;
     std::ifstream(GoldenPath(name, ".hash")) >> expected;
+    const std::string actual = MismatchPath(name);
     if (hash == expected) {
-        std::remove(GoldenPath(name, ".actual.png").c_str());
+        std::remove(actual.c_str());
         return;
     }
-    const std::string actual = GoldenPath(name, ".actual.png");
     WriteFramePng(actual, pixels, width, height, pitch);
     ADD_FAILURE() << "frame " << name << " hashes to " << hash << ", expected "
                   << (expected.empty() ? "(none)" : expected) << "; see " << actual;
