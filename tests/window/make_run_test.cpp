@@ -65,6 +65,9 @@ TEST(MakeRun, StartsTheGameInAWindowFromTheBuiltDataSetWithTheGivenOptions)
         if (!matched)
             SleepMs(100);
     }
+    // Pictures to compare are kept only while they differ.
+    for (const char* name : {"make-run-expected.ppm", "make-run-actual.ppm"})
+        fs::remove(TestOutputPath(name));
     if (!matched) {
         WritePpm(TestOutputPath("make-run-expected.ppm"), expected);
         if (!shot.rgb.empty())
