@@ -21,9 +21,9 @@ std::string GoldenPath(const std::string& name, const char* suffix)
 }
 
 // A mismatching frame goes to the build tree: a test run never writes into the sources.
-std::string MismatchPath(const std::string& name)
+std::string MismatchName(const std::string& name)
 {
-    return TestOutputPath("golden/" + name + ".actual.png");
+    return "golden/" + name + ".actual.png";
 }
 
 }  // namespace
@@ -83,11 +83,11 @@ void ExpectGoldenFrame(const std::string& name, const uint8_t* pixels, int width
     }
     std::string expected;
     std::ifstream(GoldenPath(name, ".hash")) >> expected;
-    const std::string actual = MismatchPath(name);
     if (hash == expected) {
-        std::remove(actual.c_str());
+        std::remove((std::string(BRAKMOR_TEST_OUTPUT) + "/" + MismatchName(name)).c_str());
         return;
     }
+    const std::string actual = TestOutputPath(MismatchName(name));
     WriteFramePng(actual, pixels, width, height, pitch);
     ADD_FAILURE() << "frame " << name << " hashes to " << hash << ", expected "
                   << (expected.empty() ? "(none)" : expected) << "; see " << actual;

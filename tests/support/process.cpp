@@ -1,5 +1,7 @@
 #include "support/process.h"
 
+#include <gtest/gtest.h>
+
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -52,6 +54,15 @@ ProcessResult CollectChild(pid_t pid, int readFd, int timeoutMs)
         result.exitStatus = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))
         result.signal = WTERMSIG(status);
+    // In a sanitized build a report in a program or child the test ran is a fault of its own,
+    // even where the test only looks at how it ended (a report can end it with status 1, as a
+    // rejected file does).
+    for (const char* report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
+                               "WARNING: ThreadSanitizer", ": runtime error: "})
+        if (result.output.find(report) != std::string::npos) {
+            ADD_FAILURE() << "a sanitizer reported in a program this test ran:\n" << result.output;
+            break;
+        }
     return result;
 }
 
