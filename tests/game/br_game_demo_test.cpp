@@ -294,7 +294,7 @@ struct DemoEnd {
 
 // The end of the checked-in route; a change to the route, the level or the game's rules shows
 // here first (docs/demo.md tells how to re-tune it).
-constexpr DemoEnd kHalvardDemoEnd{990, 0x1f44c2, 0x2b2308, 270, 42, 700, 6, 10, EXIT_LEVELDONE};
+constexpr DemoEnd kHalvardDemoEnd{591, 0x268cb0, 0x3c4490, 0, 100, 5600, 5, 44, EXIT_LEVELDONE};
 
 std::ostream& operator<<(std::ostream& o, const DemoEnd& e)
 {
@@ -388,14 +388,16 @@ TEST_F(DemoGame, TheHalvardDemoWalksOpensDoorsFightsAndSurvivesTheSameWayEveryRu
     const DemoEnd first = PlayHalvardDemo();
     EXPECT_EQ(first.exit, EXIT_LEVELDONE) << "played to its last frame";
     EXPECT_EQ(first.frames, frames);
-    EXPECT_GE(first.frames, 900) << "about a minute at 17.5 frames a second";
+    EXPECT_GE(first.frames, 500) << "about half a minute at 17.5 frames a second";
     EXPECT_EQ(progress.skill, 3);
     EXPECT_FALSE(playingdemo);
     EXPECT_EQ(grsegs[GR_DEMO0], nullptr) << "the chunk is freed";
     EXPECT_GE(watch.doorsOpened, 1);
     EXPECT_GE(watch.walked, 30.0);
     EXPECT_GE(watch.shots, 3);
-    EXPECT_GE(first.killsmade, 3);
+    EXPECT_GE(first.killsmade, 5) << "a real gunfight";
+    EXPECT_GE(progress.secretcount, 1) << "a secret found";
+    EXPECT_GE(progress.treasurefound, 2) << "treasure picked up";
     EXPECT_GT(first.hitpoints, 0);
     EXPECT_GT(watch.lowestHealth, 0) << "never died on the way";
 
@@ -433,13 +435,13 @@ TEST(DemoWindow, TheHalvardDemoPlaysInAWindowAtItsOwnPaceToTheSameEnd)
     TempDir dir("demo-window");
     CopyDataSet(dir.path());
 
-    // Pictures at 10, 30 and 50 seconds, while the child plays.
+    // Pictures at 8, 18 and 28 seconds, while the child plays (the demo lasts about 34).
     const std::string shots = TestOutputPath("demo-window/at");
     // The camera is a shell of its own, not a thread: the game runs in a forked child, and a
     // fork beside a running thread is not supported under ThreadSanitizer.
     std::vector<std::string> pictures;
     std::string script = "start=$(date +%s); ";
-    for (int at : {10, 30, 50}) {
+    for (int at : {8, 18, 28}) {
         pictures.push_back(shots + std::to_string(at) + "s.ppm");
         script += "while [ $(( $(date +%s) - start )) -lt " + std::to_string(at) +
                   " ]; do sleep 0.1; done; import -window root -depth 8 '" + pictures.back() +

@@ -363,6 +363,65 @@ TEST(CheckLevel, PushWallStopsAfterOneTileWhenTheSecondIsBlocked) {
         << all;
 }
 
+// The counts follow the skill gates of the level set-up and the worth of each item; the
+// picture rings exactly what the checker cannot reach.
+TEST(CountLevel, SkillsItemsAndSecretsAreCountedAsTheGameSpawnsThem) {
+    const std::string extra =
+        "  s  area 147 guard, skill 2 and 3\n"
+        "  q  area 180 guard, skill 3\n"
+        "  m  area 234 mutant, skill 2 and 3\n"
+        "  f  area 47  food\n"
+        "  +  area 48  first aid\n"
+        "  H  area 56  full heal\n"
+        "  5  area 72  box of 25\n"
+        "  M  area 50  machine gun\n";
+    Level level = Parse(MapText({"#########", "#@GsqmB.#", "#f+H5Mi1#", "#....*..|.X",
+                                 "#########"},
+                                extra));
+    hlv::LevelCounts n = hlv::CountLevel(level);
+    EXPECT_EQ(n.enemies[0], 2);  // the guard and the boss
+    EXPECT_EQ(n.enemies[1], 4);
+    EXPECT_EQ(n.enemies[2], 5);
+    EXPECT_EQ(n.secrets, 1);
+    EXPECT_EQ(n.treasure, 2);  // the cross and the full heal
+    EXPECT_EQ(n.health, 3);
+    EXPECT_EQ(n.healthPoints, 10 + 25 + 99);
+    EXPECT_EQ(n.ammunition, 4);
+    EXPECT_EQ(n.rounds, 25 + 25 + 6 + 8);
+    EXPECT_EQ(n.doors, 1);
+
+    hlv::DataSet data;
+    data.levels[3] = level;
+    auto lines = hlv::LevelCountReport(data);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "level 3 (fixture): enemies 2/4/5 at skills 1/2/3, 1 secrets, 2 treasures, "
+                        "health 3 items (134 points), ammunition 4 items (64 rounds), 1 doors, 7 statics");
+}
+
+TEST(DrawLevel, RingsWhatCannotBeReached) {
+    // The crown sits behind a wall with no way in.
+    Level level = Parse(MapText({"#######", "#@.1.#####", "#....|..X", "#....#..#", "#########",
+                                 "###4#####"}));
+    std::vector<int> lost = hlv::UnreachableTiles(level);
+    ASSERT_EQ(lost, std::vector<int>{5 * 64 + 3});
+    const int scale = 12;
+    hlv::LevelPicture picture = hlv::DrawLevel(level, {}, scale);
+    ASSERT_GE(picture.width, 64 * scale);
+    ASSERT_GE(picture.height, 64 * scale);
+    auto red = [&](int x, int y) {
+        const uint8_t* p = &picture.rgba[(size_t(y) * picture.width + x) * 4];
+        return p[0] == 255 && p[1] == 0 && p[2] == 0;
+    };
+    auto ringed = [&](int tx, int ty) {
+        int n = 0;
+        for (int y = ty * scale - 2; y < (ty + 1) * scale + 2; ++y)
+            for (int x = tx * scale - 2; x < (tx + 1) * scale + 2; ++x) n += red(x, y);
+        return n;
+    };
+    EXPECT_GT(ringed(3, 5), 10) << "the crown out of reach";
+    EXPECT_EQ(ringed(3, 1), 0) << "the cross is reachable";
+}
+
 TEST(CheckLevels, DataSetRulesAndSlotPrefixes) {
     hlv::DataSet data;
     data.levels[0] = Parse(MapText(kGood));
@@ -464,7 +523,8 @@ TEST_F(ShippedLevels, SecondLevelExitNeedsTheBossKey) {
 
 #ifdef HLVKIT_BIN
 // `hlvkit check` on a data set whose first level lost its gold key: everything behind the gold
-// door, and the way out, is reported with the level and the tile.
+// door (the chapel's chalice among it), and the way out, is reported with the level and the
+// tile.
 TEST_F(ShippedLevels, ToolkitCheckReportsABrokenLevel) {
     for (auto& c : data.levels[0]->planes[1])
         if (c == 43) c = 0;
@@ -474,7 +534,7 @@ TEST_F(ShippedLevels, ToolkitCheckReportsABrokenLevel) {
     ASSERT_TRUE(hlv::WriteDataSet(data, dir.path(), &error)) << error;
     ProcessResult r = RunProcess({HLVKIT_BIN, "check", dir.path()});
     EXPECT_EQ(r.exitStatus, 1);
-    EXPECT_NE(r.output.find("levels: level 0 (The Gatehouse): (37, 21): the silver key cannot be reached"),
+    EXPECT_NE(r.output.find("levels: level 0 (The Gatehouse): (50, 9): treasure (object code 53) cannot be reached"),
               std::string::npos)
         << r.output;
     EXPECT_NE(r.output.find("levels: level 0 (The Gatehouse): no elevator switch can be reached"),

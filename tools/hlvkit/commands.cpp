@@ -597,6 +597,8 @@ int CmdCheck(const std::string& dir)
         return 1;
     }
     std::printf("%s: every file parses and every reference lands inside its file\n", dir.c_str());
+    for (const std::string& line : LevelCountReport(data))
+        std::printf("counts: %s\n", line.c_str());
     std::vector<std::string> content = MissingContent(data);
     for (const std::string& m : content)
         std::printf("missing: %s\n", m.c_str());

@@ -5,6 +5,7 @@
 
 #include "art/art.h"
 #include "commands.h"
+#include "levels/levels.h"
 
 namespace {
 
@@ -13,7 +14,8 @@ const char* const kUsage =
     "       hlvkit list FILE              a table of what a data file holds\n"
     "       hlvkit extract FILE OUTDIR    pictures as PNG, sounds as WAV, maps and music as text\n"
     "       hlvkit check DIR              validate a data set and report missing content\n"
-    "       hlvkit sheet DIR OUT.png      contact sheets of every picture for review\n";
+    "       hlvkit sheet DIR OUT.png      contact sheets of every picture for review\n"
+    "       hlvkit map DIR LEVEL OUT.png  a top-down plan of one level, with its counts\n";
 
 bool Is(const char* arg, const char* name) { return std::strcmp(arg, name) == 0; }
 
@@ -31,6 +33,8 @@ int main(int argc, char* argv[])
         return hlv::CmdCheck(argv[2]);
     if (argc == 4 && Is(argv[1], "sheet"))
         return hlv::CmdSheet(argv[2], argv[3]);
+    if (argc == 5 && Is(argv[1], "map"))
+        return hlv::CmdMap(argv[2], argv[3], argv[4]);
     std::fputs(kUsage, stderr);
     return 2;
 }

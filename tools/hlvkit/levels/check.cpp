@@ -202,9 +202,9 @@ std::vector<bool> Reach(const World& w, int start, unsigned keys) {
     return seen;
 }
 
-}  // namespace
-
-std::vector<std::string> CheckLevel(const Level& level) {
+// The checks of CheckLevel; `unreachable`, when given, gets the tiles of every item, enemy
+// and push-wall the play-through did not reach.
+std::vector<std::string> Check(const Level& level, std::vector<int>* unreachable) {
     Report report;
     if (level.planes[0].size() != size_t(kCells) || level.planes[1].size() != size_t(kCells)) {
         report.add("size", "planes 0 and 1 must hold 64 x 64 codes");
@@ -387,20 +387,24 @@ std::vector<std::string> CheckLevel(const Level& level) {
         int x = i % kMapSize, y = i / kMapSize;
         uint16_t o = level.planes[1][i];
         ObjectInfo info = Classify(o);
+        auto lost = [&](const std::string& text) {
+            report.add("unreachable", At(x, y) + ": " + text);
+            if (unreachable) unreachable->push_back(i);
+        };
         if (info.kind == Obj::pushwall && IsWall(level.planes[0][i]) && !pushed.count(i))
-            report.add("unreachable", At(x, y) + ": the push-wall cannot be pushed from where the player can go");
+            lost("the push-wall cannot be pushed from where the player can go");
         if (ever[i] || !IsFloor(level.planes[0][i])) continue;
         if (info.kind == Obj::statik) {
             Stat s = kStaticKinds[o - kFirstStaticCode];
             if (s == Stat::key1 || s == Stat::key2)
-                report.add("unreachable", At(x, y) + ": the " + std::string(s == Stat::key1 ? "gold" : "silver") + " key cannot be reached");
+                lost("the " + std::string(s == Stat::key1 ? "gold" : "silver") + " key cannot be reached");
             else if (IsTreasure(s))
-                report.add("unreachable", At(x, y) + ": treasure (object code " + std::to_string(o) + ") cannot be reached");
+                lost("treasure (object code " + std::to_string(o) + ") cannot be reached");
             else if (s != Stat::none && s != Stat::obstacle)
-                report.add("unreachable", At(x, y) + ": item (object code " + std::to_string(o) + ") cannot be reached");
+                lost("item (object code " + std::to_string(o) + ") cannot be reached");
         } else if (info.kind == Obj::enemy || info.kind == Obj::boss || info.kind == Obj::keyBoss ||
                    info.kind == Obj::spectre) {
-            report.add("unreachable", At(x, y) + ": enemy (object code " + std::to_string(o) + ") cannot be reached");
+            lost("enemy (object code " + std::to_string(o) + ") cannot be reached");
         }
     }
     bool exitReached = false;
@@ -413,6 +417,84 @@ std::vector<std::string> CheckLevel(const Level& level) {
     if (switches > 0 && !exitReached)
         report.add("exit", "no elevator switch can be reached from the player start (after every key and push-wall)");
     return report.finish();
+}
+
+// The lowest skill (1..3) at which the enemy of plane-1 code `c` is in the level.
+int EnemySkill(uint16_t c) {
+    if ((c >= 144 && c <= 177) || (c >= 234 && c <= 241)) return 2;
+    if ((c >= 180 && c <= 213) || (c >= 252 && c <= 259)) return 3;
+    return 1;
+}
+
+}  // namespace
+
+std::vector<std::string> CheckLevel(const Level& level) { return Check(level, nullptr); }
+
+std::vector<int> UnreachableTiles(const Level& level) {
+    std::vector<int> tiles;
+    Check(level, &tiles);
+    return tiles;
+}
+
+bool IsSolidStatic(uint16_t code) {
+    return code >= kFirstStaticCode && code <= kRelicCode &&
+           kStaticKinds[code - kFirstStaticCode] == Stat::obstacle;
+}
+
+int EnemySkillOf(uint16_t code) {
+    ObjectInfo info = Classify(code);
+    bool enemy = info.kind == Obj::enemy || info.kind == Obj::boss || info.kind == Obj::keyBoss ||
+                 info.kind == Obj::spectre;
+    return enemy ? EnemySkill(code) : 0;
+}
+
+LevelCounts CountLevel(const Level& level) {
+    LevelCounts n;
+    for (size_t i = 0; i < level.planes[0].size() && i < level.planes[1].size(); ++i) {
+        uint16_t c = level.planes[0][i], o = level.planes[1][i];
+        if (IsDoor(c)) ++n.doors;
+        if (o == kPushWallCode && IsWall(c)) ++n.secrets;
+        if (!IsFloor(c)) continue;
+        if (int skill = EnemySkillOf(o))
+            for (int s = skill; s <= 3; ++s) ++n.enemies[s - 1];
+        if (Classify(o).kind != Obj::statik) continue;
+        ++n.statics;
+        switch (kStaticKinds[o - kFirstStaticCode]) {
+        case Stat::cross: case Stat::chalice: case Stat::bible: case Stat::crown:
+            ++n.treasure;
+            break;
+        case Stat::fullheal:  // a treasure that heals fully and brings 25 rounds
+            ++n.treasure, ++n.health, n.healthPoints += 99, ++n.ammunition, n.rounds += 25;
+            break;
+        case Stat::food: ++n.health, n.healthPoints += 10; break;
+        case Stat::firstaid: ++n.health, n.healthPoints += 25; break;
+        case Stat::alpo: ++n.health, n.healthPoints += 4; break;
+        case Stat::clip: ++n.ammunition, n.rounds += 8; break;
+        case Stat::clip25: ++n.ammunition, n.rounds += 25; break;
+        case Stat::machinegun: case Stat::chaingun: ++n.ammunition, n.rounds += 6; break;
+        default: break;
+        }
+    }
+    return n;
+}
+
+std::vector<std::string> LevelCountReport(const DataSet& data) {
+    std::vector<std::string> lines;
+    for (int slot = 0; slot < kMapSlots; ++slot) {
+        if (!data.levels[slot]) continue;
+        const Level& level = *data.levels[slot];
+        LevelCounts n = CountLevel(level);
+        char line[256];
+        std::snprintf(line, sizeof line,
+                      "enemies %d/%d/%d at skills 1/2/3, %d secrets, %d treasures, health %d items "
+                      "(%d points), ammunition %d items (%d rounds), %d doors, %d statics",
+                      n.enemies[0], n.enemies[1], n.enemies[2], n.secrets, n.treasure, n.health,
+                      n.healthPoints, n.ammunition, n.rounds, n.doors, n.statics);
+        std::string prefix = "level " + std::to_string(slot);
+        if (!level.name.empty()) prefix += " (" + level.name + ")";
+        lines.push_back(prefix + ": " + line);
+    }
+    return lines;
 }
 
 std::vector<std::string> CheckLevels(const DataSet& data) {

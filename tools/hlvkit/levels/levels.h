@@ -47,6 +47,45 @@ void AddLevels(DataSet& data, const std::string& assetsDir);
 // the level is sound.
 std::vector<std::string> CheckLevel(const Level& level);
 
+// The tiles (y * 64 + x) of every item, enemy and push-wall that CheckLevel reports as out of
+// the player's reach.
+std::vector<int> UnreachableTiles(const Level& level);
+
+// The lowest skill (1..3; 0 and 1 place the same) at which the enemy of a plane-1 code is in
+// the level, or 0 when the code is no enemy.
+int EnemySkillOf(uint16_t code);
+
+// Whether the static of a plane-1 code blocks movement.
+bool IsSolidStatic(uint16_t code);
+
+// What a level holds, for comparing levels over time. Items are those on the floor at the
+// start (not what fallen enemies drop); the full heal counts as treasure, health and ammunition.
+struct LevelCounts {
+    int enemies[3] = {};  // present at skills 1, 2, 3
+    int secrets = 0;      // push-walls
+    int treasure = 0;
+    int health = 0, healthPoints = 0;
+    int ammunition = 0, rounds = 0;
+    int doors = 0, statics = 0;
+};
+LevelCounts CountLevel(const Level& level);
+// One line per filled slot: "level N (name): enemies a/b/c at skills 1/2/3, ...".
+std::vector<std::string> LevelCountReport(const DataSet& data);
+
+// Draws a level from above as an RGBA picture (4 bytes a pixel, `scale` pixels a tile plus a
+// legend strip): walls in their texture's average colour (`walls` are the data set's wall
+// pages; empty gives neutral greys), doors with their locks, push-walls, items, enemies by the
+// skill they appear at, the start, the switch, and a red ring round whatever CheckLevel finds
+// out of reach.
+struct LevelPicture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+};
+LevelPicture DrawLevel(const Level& level, const std::vector<Image>& walls, int scale = 12);
+
+// hlvkit map DIR LEVEL OUT.png: the picture of one level of the data set in DIR.
+int CmdMap(const std::string& dir, const std::string& level, const std::string& out);
+
 // CheckLevel for every filled slot, messages prefixed with the slot ("level 1: ..."), plus the
 // data-set rules: slots 0 and 1 are filled, no victory tile and no relic anywhere (the data set
 // ends when level 1 is completed).
