@@ -30,7 +30,7 @@ run: build
 test: build
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --timeout 300
 ifneq ($(CI),)
-	$(MAKE) ci-stages
+	$(MAKE) -k ci-stages
 endif
 
 # Runs every benchmark, and fails if any of them fails (a benchmark below its own gate exits
@@ -44,7 +44,8 @@ bench: build
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan $(BUILD)-fuzz
 
-# The CI stages, each in a build folder of its own beside $(BUILD); each also runs alone.
+# The CI stages, each in a build folder of its own beside $(BUILD); each also runs alone. CI
+# runs them with -k: a failing stage fails the run, and the others still report.
 ci-stages: test-asan test-tsan test-fuzz
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
