@@ -712,6 +712,9 @@ void CA_CacheFmEffect(int chunk)
 
 void CA_LoadAllSounds()
 {
+    // The FM effect playing is read from the set about to be released, on the audio thread.
+    if (loadedFxMode == FX_ADLIB)
+        SD_StopSound();
     ReleaseSoundSet(loadedFxMode);
     loadedFxMode = fxDevice;
     if (fxDevice == FX_SPEAKER) {

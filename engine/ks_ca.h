@@ -158,6 +158,7 @@ extern int32_t loadedFxMode;
 int32_t CA_CacheAudioChunk(int chunk);
 // Loads an FM effect as laid out in the file: 23-byte head, then `length` data bytes.
 void CA_CacheFmEffect(int chunk);
-// Loads the effect set of the current FM effect device (and releases the previous set).
+// Loads the effect set of the current FM effect device (and releases the previous set, after
+// stopping the FM effect that may be playing from it).
 void CA_LoadAllSounds();
 void UNCACHEAUDIOCHUNK(int chunk);

@@ -1,5 +1,7 @@
 #include "ks_us.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -203,14 +205,79 @@ void US_OpenWindow(int x, int y, int w, int h)
 }
 
 // ---------------------------------------------------------------------------------------
-// Line editor
+// The combined control reading of the menus and the line editor
 
-// The menu module combines keyboard, mouse and joystick; without it the keyboard serves.
-void ReadAnyControl(ControlReading* ci);
-__attribute__((weak)) void ReadAnyControl(ControlReading* ci)
+// The play module's input switches (kept in the configuration file).
+extern bool usemouse;
+extern bool usejoystick;
+
+namespace {
+constexpr int kMouseStep = 60;     // pixels from the screen centre that count as a direction
+constexpr int kJoystickStep = 60;  // joystick deflection that counts as a direction
+}  // namespace
+
+void ReadAnyControl(ControlReading* ci)
 {
     IN_ReadControl(0, ci);
+
+    bool mouseactive = false;
+    if (usemouse && IN_IsInputGrabbed()) {
+        int mousex = 0, mousey = 0;
+        SDL_GetMouseState(&mousex, &mousey);
+        const int dx = mousex - static_cast<int>(screenWidth / 2);
+        const int dy = mousey - static_cast<int>(screenHeight / 2);
+        if (dy < -kMouseStep) {
+            ci->dir = dir_North;
+            mouseactive = true;
+        } else if (dy > kMouseStep) {
+            ci->dir = dir_South;
+            mouseactive = true;
+        }
+        if (dx < -kMouseStep) {
+            ci->dir = dir_West;
+            mouseactive = true;
+        } else if (dx > kMouseStep) {
+            ci->dir = dir_East;
+            mouseactive = true;
+        }
+        // Each step is one move: the pointer goes back to the centre for the next.
+        if (mouseactive)
+            IN_CenterMouse();
+
+        const int buttons = IN_MouseButtons();  // right is bit 1, middle bit 2
+        if (buttons) {
+            ci->button0 = (buttons & 1) != 0;
+            ci->button1 = static_cast<uint8_t>(buttons & 2);
+            ci->button2 = static_cast<uint8_t>(buttons & 4);
+            ci->button3 = 0;
+            mouseactive = true;
+        }
+    }
+
+    if (usejoystick && !mouseactive) {
+        int jx = 0, jy = 0;
+        IN_GetJoyDelta(&jx, &jy);
+        if (jy < -kJoystickStep)
+            ci->dir = dir_North;
+        else if (jy > kJoystickStep)
+            ci->dir = dir_South;
+        if (jx < -kJoystickStep)
+            ci->dir = dir_West;
+        else if (jx > kJoystickStep)
+            ci->dir = dir_East;
+
+        const int buttons = IN_JoyButtons();
+        if (buttons & 15) {
+            ci->button0 = (buttons & 1) != 0;
+            ci->button1 = static_cast<uint8_t>(buttons & 2);
+            ci->button2 = static_cast<uint8_t>(buttons & 4);
+            ci->button3 = static_cast<uint8_t>(buttons & 8);
+        }
+    }
 }
+
+// ---------------------------------------------------------------------------------------
+// Line editor
 
 namespace {
 

@@ -42,6 +42,15 @@ void US_WipeWindow();
 void US_OpenWindow(int x, int y, int w, int h);  // in 8-pixel units; framed with tiles 0..7
 
 // ---------------------------------------------------------------------------------------
+// Controls of the menus and the line editor
+
+struct ControlReading;
+// The keyboard (IN_ReadControl) merged with the mouse, when it is enabled and input is
+// grabbed (60 pixels from the screen centre are a direction, and the pointer is re-centred),
+// and with the joystick, when it is enabled and the mouse did nothing.
+void ReadAnyControl(ControlReading* ci);
+
+// ---------------------------------------------------------------------------------------
 // Line editor
 
 constexpr int US_MAXSTRING = 128;  // edited text: up to US_MAXSTRING - 1 characters

@@ -1,12 +1,16 @@
 #include "br_game.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <cstdio>
 #include <cstring>
 
 #include "br_agent.h"
 #include "br_draw.h"
 #include "br_enemy.h"
+#include "br_inter.h"
 #include "br_main.h"
+#include "br_menu.h"
 #include "br_play.h"
 #include "br_world.h"
 #include "ks_in.h"
@@ -372,20 +376,43 @@ void RedrawStatusInView()
 
 namespace {
 
-// The screens between levels and the high-score entry are not built yet; these are where
-// the game loop shows them.
-void ShowLevelEntryScreen() {}
-void ShowLevelTally() {}
-void EnterHighScore(int32_t score, int reachedlevel)
+// While a game runs the main menu's view-scores entry reads "End Game"; at its end the
+// entry shows the high scores again.
+void RestoreViewScoresMenuItem()
 {
-    (void)score;
-    (void)reachedlevel;
+    MainMenu[MI_VIEWSCORES].routine = MenuViewScores;
+    std::snprintf(MainMenu[MI_VIEWSCORES].label, sizeof MainMenu[MI_VIEWSCORES].label,
+                  "View Scores");
 }
-// While a game runs the main menu's view-scores entry reads "End Game"; the menu puts its
-// own entry back when it exists.
-void RestoreViewScoresMenuItem() {}
 
 bool ViewFillsScreen() { return viewSizeStep == 21; }
+
+// Test seam of the real-window tests: with BRAKMOR_TEST_LEVELEND_TICS=n in the environment
+// every level counts as completed once it has run n tics, so a test reaches the tally and
+// the next level without a route through the map. Unset (as for every player) it does nothing.
+int32_t testlevelendtics = 0;
+void (*playkeysbeforeseam)() = nullptr;
+
+void CheckPlayKeysAndTestLevelEnd()
+{
+    playkeysbeforeseam();
+    if (exitreason == EXIT_NONE && progress.leveltics >= testlevelendtics)
+        exitreason = EXIT_LEVELDONE;
+}
+
+void InstallTestLevelEnd()
+{
+    const char* value = std::getenv("BRAKMOR_TEST_LEVELEND_TICS");
+    if (!value || checkplaykeys == CheckPlayKeysAndTestLevelEnd)
+        return;
+    char* end = nullptr;
+    const long tics = std::strtol(value, &end, 10);
+    if (end == value || *end != '\0' || tics < 1 || tics > 1000000)
+        return;
+    testlevelendtics = static_cast<int32_t>(tics);
+    playkeysbeforeseam = checkplaykeys;
+    checkplaykeys = CheckPlayKeysAndTestLevelEnd;
+}
 
 // Where the game goes after a completed level; the secret exits lead to the hidden levels.
 int NextLevel(int level, int32_t reason)
@@ -507,6 +534,7 @@ void PlayerDeath()
 
 void RunGame()
 {
+    InstallTestLevelEnd();
     for (;;) {
         // Game start, and every restart after a new game or a load from the menu.
         SD_StopDigitized();

@@ -36,3 +36,47 @@ extern LRstruct LevelRatios[LRpack];
 
 // Draws the high-score screen into the screen buffer (no fade).
 void DrawScoreTable();
+// The end of a game: places the result in the table and, when it enters, lets the player
+// type a name there. completed: the level index + 1 reached.
+void EnterHighScore(int32_t score, int completed);
+// Where the result would go in the table, or -1 when it does not enter.
+int HighScorePlace(int32_t score, int completed);
+
+// ---------------------------------------------------------------------------------------
+// Between the levels
+
+// Par time of each level index: minutes as a number and as the text shown.
+struct partime_t {
+    float parminutes;  // 0: the level has no par time
+    char partext[6];
+};
+constexpr int NUMPARTIMES = 20;
+extern const partime_t partable[NUMPARTIMES];
+
+// The tally lettering group, loaded for the tally only.
+constexpr int GR_TALLY_LAST = 73;
+
+// After a completed level: the time bonus and the three ratios counted up, the bonus given
+// and the ratios stored. After the last level of the data set it ends with the demo's end.
+void ShowLevelTally();
+// Before a level: the get-ready picture with its progress bar for a second.
+void ShowLevelEntryScreen();
+void DrawEntryProgress(int current, int total);
+// Text in the large tally lettering; x and y count 8-pixel units of the 320 x 200 screen.
+void Write(int x, int y, const char* text);
+void AnimateBreathing();
+void SetTallyWindow();
+
+extern int32_t breathclock;  // GetTimeCount when the picture last changed
+extern int32_t breathframe;  // 0 or 1
+extern int32_t breathwait;   // tics until the next change: 10 at first, then 35
+
+// The sounds the screens play and wait on. Tests install their own to hear them on the
+// virtual clock; the defaults are the sound layer's.
+struct intersounds_t {
+    int (*playsound)(int sound);
+    uint16_t (*soundplaying)();
+    void (*stopsound)();
+};
+extern intersounds_t intersounds;
+extern const intersounds_t defaultintersounds;

@@ -664,17 +664,13 @@ void ShowRatingScreen()
     VW_FadeOut();
 }
 
-void StartGameWithoutMenu()
-{
-    ResetProgress(optSkill, 0);
-}
-
 // A start level plays one game from that level and ends the program; otherwise the attract
 // sequence and games take turns for as long as the program runs.
 void AttractLoop()
 {
     if (optStartLevel != -1) {
         optNoWait = true;
+        EnableEndGameMenuItem();
         ResetProgress(optSkill, 0);
         progress.episodenum = 0;
         progress.levelnum = static_cast<int16_t>(optStartLevel);
@@ -693,7 +689,7 @@ void AttractLoop()
         if (Keyboard[sc_Tab] && optDebugMode)
             RecordDemoRun();
         else
-            StartGameWithoutMenu();
+            US_ControlPanel(sc_None);
 
         if (newgamerequested || resumingsave) {
             RunGame();

@@ -47,8 +47,6 @@ void StartupAll();
 void ShutdownAll();
 void AttractLoop();
 void ShowRatingScreen();
-// Until the control panel exists: what its new-game entry leads to, at the option's skill.
-void StartGameWithoutMenu();
 void ResetProgress(int skill, int episode);
 
 // The configuration file: high scores, sound devices, input settings and key maps, view size

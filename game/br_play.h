@@ -93,7 +93,10 @@ extern const int32_t levelsongs[21];
 extern int32_t currentsong;
 extern int32_t lastsongpos;
 
-// The cheat, debug and menu keys of a frame; a no-op until the debug module puts its own here.
+// The keys checked once a frame: pause, the menu keys and F7..F10 (and the cheat and debug
+// keys of the debug module, which CheckPlayKeys calls). Nothing while the screen is faded
+// out or a demo plays. The play loop calls it through checkplaykeys, which tests replace.
+void CheckPlayKeys();
 extern void (*checkplaykeys)();
 
 void RunPlayLoop();

@@ -8,12 +8,14 @@
 #include "br_draw.h"
 #include "br_game.h"
 #include "br_main.h"
+#include "br_menu.h"
 #include "br_play.h"
 #include "br_world.h"
 #include "ks_ca.h"
 #include "ks_in.h"
 #include "ks_sd.h"
 #include "ks_us.h"
+#include "ks_vh.h"
 #include "ks_vl.h"
 #include "pl_clock.h"
 
@@ -56,10 +58,9 @@ int32_t lastsongpos = 0;
 
 namespace {
 constexpr int FIRSTSONGCHUNK = 243;
-void NoPlayKeys() {}
 }  // namespace
 
-void (*checkplaykeys)() = NoPlayKeys;
+void (*checkplaykeys)() = CheckPlayKeys;
 
 // ---------------------------------------------------------------------------------------
 // Controls
@@ -256,6 +257,84 @@ void RunPlayLoop()
 
     if (exitreason != EXIT_DIED)
         EndFlashes();
+}
+
+// ---------------------------------------------------------------------------------------
+// The pause and menu keys
+
+namespace {
+
+// Boxes opened over the play screen are centred over the view, above the status bar.
+void SetViewTextWindow()
+{
+    winX = 0;
+    winY = 0;
+    winWidth = 320;
+    winHeight = 160;
+}
+
+void CenterMouseInPlay()
+{
+    if (MousePresent && IN_IsInputGrabbed())
+        IN_CenterMouse();
+}
+
+}  // namespace
+
+void CheckPlayKeys()
+{
+    if (screenfaded || playingdemo)
+        return;
+
+    // The debug module's cheat and debug-enabling combinations go here, one call; the god
+    // mode combination ends the checks of the frame, the others let them go on.
+
+    if (buttondown[BTN_PAUSE])
+        Paused = true;
+    if (Paused) {
+        const int32_t position = EndLevelMusic();
+        LatchDrawPic(16, 64, GR_PAUSED_PIC);
+        VW_UpdateScreen();
+        IN_Ack();
+        Paused = false;
+        ResumeLevelMusic(position);
+        CenterMouseInPlay();
+        lasttickcount = static_cast<int32_t>(GetTimeCount());
+        return;
+    }
+
+    if (LastScan >= sc_F7 && LastScan <= sc_F10) {
+        SD_StopDigitized();
+        SetViewTextWindow();
+        US_ControlPanel(LastScan);
+        RefreshViewSides();
+        SETFONTCOLOR(0, 15);
+        IN_ClearKeysDown();
+        return;
+    }
+
+    if ((LastScan >= sc_F1 && LastScan <= sc_F6) || LastScan == sc_Escape ||
+        buttondown[BTN_MENU]) {
+        const ScanCode key = buttondown[BTN_MENU] ? sc_Escape : LastScan;
+        const int32_t position = EndLevelMusic();
+        SD_StopDigitized();
+        VW_FadeOut();
+        US_ControlPanel(key);
+        SETFONTCOLOR(0, 15);
+        IN_ClearKeysDown();
+        VW_FadeOut();
+        if (viewSizeStep != 21)
+            DrawPlayFrame();
+        if (!newgamerequested && !resumingsave)
+            ResumeLevelMusic(position);
+        if (resumingsave)
+            exitreason = EXIT_ABORT;
+        lasttickcount = static_cast<int32_t>(GetTimeCount());
+        CenterMouseInPlay();
+        return;
+    }
+
+    // The debug module's Tab commands go here, one call, last.
 }
 
 void OpenPlayWindow(int width, int height)

@@ -90,6 +90,13 @@ std::string Shown()
         return "recording";
     if (inlevel)
         return "game";
+    // The menus blink their cursor, so they are told by the title each one keeps loaded.
+    if (std::memcmp(currentPalette, gamepal, sizeof currentPalette) == 0) {
+        if (grsegs[GR_DIFFICULTY_TITLE])
+            return "skill";
+        if (grsegs[GR_MAINMENU_TITLE])
+            return "menu";
+    }
     const std::vector<uint8_t> pixels = ScreenPixels();
     for (const Reference& r : references)
         if (pixels == r.pixels && std::memcmp(currentPalette, r.palette, sizeof r.palette) == 0)
@@ -217,28 +224,52 @@ TEST_F(Attract, WithoutInputTheSequenceCyclesFromTheRatingScreenThroughTheDemoTo
     EXPECT_GT(Shown(shots, 5), 30000u) << "the Halvard demo plays for about a minute";
 }
 
-TEST_F(Attract, AKeyDuringTheTitleStartsANewGameAtTheOptionSkillFromLevelZero)
+// Return twice from the main menu: New Game, then the difficulty the cursor is on.
+void NewGameFromTheMenu(uint32_t at)
+{
+    for (uint32_t t : {at, at + 2000}) {
+        Press(t, SDLK_RETURN);
+        Press(t + 50, SDLK_RETURN, false);
+    }
+}
+
+TEST_F(Attract, AKeyDuringTheTitleOpensTheMenuWhoseNewGameStartsLevelZero)
 {
     // The key comes 3 s after the title has appeared.
     constexpr uint32_t kKeyAfterStart = 7000 + 1500 + 3000;
     const std::vector<Shot> shots = Run(false, false, "game", 1, [](uint32_t start) {
         Press(start + kKeyAfterStart, SDLK_SPACE);
         Press(start + kKeyAfterStart + 50, SDLK_SPACE, false);
+        NewGameFromTheMenu(start + kKeyAfterStart + 2000);
     });
-    ASSERT_EQ(Names(shots), "start rating title game");
+    ASSERT_EQ(Names(shots), "start rating title menu skill game");
     const uint32_t keyAt = shots[0].at + kKeyAfterStart;
     EXPECT_LT(shots[2].at, keyAt);
-    EXPECT_LT(shots[3].at - keyAt, 2000u) << "the game follows the key after a fade";
-    EXPECT_EQ(shots[3].level, 0);
-    EXPECT_EQ(shots[3].skill, 2);
+    EXPECT_LT(shots[3].at - keyAt, 2000u) << "the menu follows the key after a fade";
+    // The difficulty menu opens on "Bring 'em on!" and the game starts at level 0.
+    EXPECT_EQ(shots[5].level, 0);
+    EXPECT_EQ(shots[5].skill, 2);
 }
 
-TEST_F(Attract, NoWaitSkipsTheRatingScreenAndTheTitleSequence)
+// F7 in play ends the game (as a death with no lives left) after its question.
+void EndTheGameWithF7(uint32_t at)
 {
-    const std::vector<Shot> shots = Run(true, false, "game", 1);
-    ASSERT_EQ(Names(shots), "start game");
+    Press(at, SDLK_F7);
+    Press(at + 50, SDLK_F7, false);
+    Press(at + 1000, 'y');
+    Press(at + 1050, 'y', false);
+}
+
+TEST_F(Attract, NoWaitOpensTheMenuAtOnceAndAgainAfterTheGame)
+{
+    const std::vector<Shot> shots = Run(true, false, "menu", 2, [](uint32_t start) {
+        NewGameFromTheMenu(start + 1000);
+        EndTheGameWithF7(start + 8000);
+    });
+    // The game ends in the high-score screen, then the menu opens again.
+    ASSERT_EQ(Names(shots), "start menu skill game scores menu");
     EXPECT_LT(shots[1].at - shots[0].at, 2000u);
-    EXPECT_EQ(shots[1].level, 0);
+    EXPECT_EQ(shots[3].level, 0);
 }
 
 // Tab held as the sequence is left records a demo with --debugmode and is an ordinary key
@@ -256,7 +287,7 @@ TEST_F(Attract, TabLeavingTheTitleRecordsADemoOnlyInDebugMode)
     };
     EXPECT_EQ(Names(Run(false, true, "recording", 1, tabDuringTitle)),
               "start rating title recording");
-    EXPECT_EQ(Names(Run(false, false, "game", 1, tabDuringTitle)), "start rating title game");
+    EXPECT_EQ(Names(Run(false, false, "menu", 1, tabDuringTitle)), "start rating title menu");
 }
 
 }  // namespace

@@ -13,7 +13,10 @@
 #include "br_agent.h"
 #include "br_draw.h"
 #include "br_game.h"
+#include "br_menu.h"
+#include "br_inter.h"
 #include "br_main.h"
+#include "br_menu.h"
 #include "br_play.h"
 #include "br_world.h"
 #include "engine/archive_fixture.h"
@@ -21,12 +24,14 @@
 #include "ks_ca.h"
 #include "ks_in.h"
 #include "ks_pm.h"
+#include "ks_us.h"
 #include "ks_vh.h"
 #include "ks_vl.h"
 #include "pl_clock.h"
 #include "world_maps.h"
 #include "writers.h"
 #include "play_layers.h"
+#include "answer_waits.h"
 
 namespace fs = std::filesystem;
 
@@ -70,6 +75,7 @@ struct Seen {
     int32_t points, startscore;
     int lives, hitpoints, rounds, keys, gun;
     int killsmade, treasurefound, secretcount, leveltics;
+    bool entered;  // the level-entry screen was shown since the frame before
 };
 std::vector<Seen> seen;
 std::function<void(int frame)> script;
@@ -79,18 +85,22 @@ void EveryFrame()
     seen.push_back({progress.levelnum, playeractor->tilex, progress.points, progress.startscore,
                     progress.livesleft, progress.hitpoints, progress.rounds, progress.keys,
                     progress.gun, progress.killsmade, progress.treasurefound,
-                    progress.secretcount, progress.leveltics});
+                    progress.secretcount, progress.leveltics, winWidth == 224 * scaleFactor});
+    // The entry screen leaves the text window on its picture; nothing else sets that width.
+    winWidth = 0;
     script(static_cast<int>(seen.size()));
 }
 
-// A level played well: score, counters and keys gained, then the given exit.
+// A level played well: score, counters and keys gained, then the given exit. The time is
+// past every par and the corridors hold nothing to count, so the tally gives no bonus except
+// on the levels without a par time.
 void PlayLevel(int32_t reason)
 {
     progress.points += 500;
     progress.killsmade = 3;
     progress.treasurefound = 2;
     progress.secretcount = 1;
-    progress.leveltics = 5000;
+    progress.leveltics = 7 * 60 * 70;
     progress.keys = 3;
     exitreason = reason;
 }
@@ -137,14 +147,21 @@ protected:
         StartPlayLayers();
 
         ResetProgress(2, 0);
+        for (int i = 0; i < MaxScores; i++)
+            scoretable[i] = defaultscoretable[i];
+        for (LRstruct& r : LevelRatios)
+            r = {-1, -1, -1, -1};
         seen.clear();
         checkplaykeys = EveryFrame;
+        // The tally, the end-of-demo message and the high-score screen wait for a key.
+        AnswerWaits(sc_Return);
     }
 
     void TearDown() override
     {
         checkplaykeys = [] {};
         script = nullptr;
+        StopAnsweringWaits();
     }
 };
 
@@ -199,6 +216,47 @@ TEST_F(GameFlow, DeathTakesALifeAndRestartsTheLevelFromItsStartScore)
     EXPECT_EQ(progress.bestgun, 1);
     EXPECT_EQ(again.keys, 0);
     EXPECT_EQ(again.killsmade, 0);
+    EXPECT_TRUE(seen[0].entered);
+    EXPECT_FALSE(again.entered) << "a restart after a death has no entry screen";
+    EXPECT_EQ(LevelRatios[0].time, -1) << "and no tally";
+}
+
+TEST_F(GameFlow, TheLastLevelEndsInTheTallyAndTheHighScoreTable)
+{
+    progress.levelnum = 1;
+    progress.startscore = progress.points = 20000;
+    script = [](int) {
+        PlayLevel(EXIT_LEVELDONE);
+        progress.killsum = 4;
+    };
+    RunGame();
+
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(seen[0].entered);
+    EXPECT_EQ(LevelRatios[1].kill, 75) << "the tally stored the level's ratios";
+    EXPECT_EQ(LevelRatios[1].time, 7 * 60);
+    EXPECT_EQ(int32_t{scoretable[0].score}, 20500);
+    EXPECT_EQ(int{scoretable[0].completed}, 2) << "level 2 recorded as reached";
+    EXPECT_STREQ(scoretable[0].playername, "") << "the name was answered with Return";
+    EXPECT_STREQ(scoretable[1].playername, defaultscoretable[0].playername);
+    EXPECT_EQ(menusong, 20) << "the high-score song";
+}
+
+TEST_F(GameFlow, GameOverEntersTheScoreAtDeath)
+{
+    progress.livesleft = 0;
+    progress.startscore = progress.points = 30000;
+    script = [](int) {
+        progress.points += 500;
+        EndGame();
+    };
+    RunGame();
+
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(progress.livesleft, -1);
+    EXPECT_EQ(int32_t{scoretable[0].score}, 30500) << "not the level's start score";
+    EXPECT_EQ(int{scoretable[0].completed}, 1);
+    EXPECT_EQ(LevelRatios[0].time, -1) << "no tally";
 }
 
 // Exits that end the game at once; the score at the end is kept, not put back.
@@ -220,9 +278,12 @@ TEST_P(GameEnds, WithTheScoreItHadAtTheEnd)
     progress.livesleft = static_cast<int16_t>(current.lives);
     progress.startscore = progress.points = 300;
     script = [](int) { PlayLevel(current.reason); };
+    EnableEndGameMenuItem();
     RunGame();
 
     EXPECT_EQ(seen.size(), 1u);
+    EXPECT_STREQ(MainMenu[MI_VIEWSCORES].label, "View Scores") << "no game runs any more";
+    EXPECT_EQ(MainMenu[MI_VIEWSCORES].routine, MenuViewScores);
     EXPECT_EQ(progress.points, 800);
     EXPECT_EQ(progress.levelnum, current.level);
     EXPECT_EQ(progress.livesleft, current.livesafter);
@@ -242,7 +303,8 @@ struct Transition {
     int level;
     int32_t reason;
     int next;
-    int32_t startscore;  // 300 at the start, 800 after the level's points
+    int32_t startscore;  // 300 at the start, 800 after the level's points, 15800 with the
+                         // bonus of a level without par time
 };
 
 class LevelExit : public GameFlow, public ::testing::WithParamInterface<Transition> {};
@@ -272,9 +334,9 @@ INSTANTIATE_TEST_SUITE_P(
     Halvard, LevelExit,
     ::testing::Values(Transition{0, EXIT_LEVELDONE, 1, 800},
                       Transition{3, EXIT_SECRETLEVEL, 18, 800},
-                      Transition{18, EXIT_LEVELDONE, 4, 800},
+                      Transition{18, EXIT_LEVELDONE, 4, 15800},
                       Transition{11, EXIT_SECRETLEVEL, 19, 800},
-                      Transition{19, EXIT_LEVELDONE, 12, 800},
+                      Transition{19, EXIT_LEVELDONE, 12, 15800},
                       Transition{5, EXIT_SECRETLEVEL, 5, 800},
                       Transition{4, EXIT_ABORT, 4, 300}),
     [](const auto& info) {
@@ -322,6 +384,7 @@ protected:
     // Loads level 0 and runs the death sequence; returns the tics it took.
     uint32_t Die(int facing, const objstruct* by)
     {
+        StopAnsweringWaits();  // the death's wait is part of the time measured
         progress.livesleft = 3;
         BuildLevel();
         playeractor->facing = static_cast<int16_t>(facing);

@@ -26,6 +26,7 @@
 #include "writers.h"
 #include "world_maps.h"
 #include "play_layers.h"
+#include "answer_waits.h"
 
 namespace fs = std::filesystem;
 
@@ -91,9 +92,15 @@ protected:
         ResetProgress(2, 0);
         progress.startscore = 700;
         progress.points = 12345;  // a game starting at a level scores from startscore
+        // The tally, the end-of-demo message and the high-score screen wait for a key.
+        AnswerWaits(sc_Return);
     }
 
-    void TearDown() override { checkplaykeys = [] {}; }
+    void TearDown() override
+    {
+        checkplaykeys = [] {};
+        StopAnsweringWaits();
+    }
 };
 
 TEST_F(Game, ALevelStartsScoredFromItsStartAndTheGameEndsWithIt)
@@ -108,13 +115,36 @@ TEST_F(Game, ALevelStartsScoredFromItsStartAndTheGameEndsWithIt)
     };
     RunGame();
     EXPECT_EQ(frames, 3);
-    EXPECT_EQ(progress.points, 700);
+    // Level index 1 done at once: its par of 3:30 left whole, 210 s at 500 points.
+    EXPECT_EQ(progress.points, 700 + 210 * 500);
     EXPECT_FALSE(inlevel);
     EXPECT_FALSE(newgamerequested);
     EXPECT_FALSE(fizzlenext) << "the first frame fizzled in";
     EXPECT_EQ(playeractor->tilex, 4);
     EXPECT_EQ(playeractor->curstate, &playerReadyState) << "the level's player is spawned";
     EXPECT_EQ(progress.keys, 0);
+}
+
+// Clock waits while the first frame of a level dissolves in, and how many of them had the
+// screen faded to black.
+int fizzleWaits = 0, fizzleWaitsFaded = 0;
+void WatchTheFizzle(uint32_t)
+{
+    if (!fizzlenext)
+        return;
+    fizzleWaits++;
+    fizzleWaitsFaded += screenfaded;
+}
+
+TEST_F(Game, TheFirstFrameDissolvesInAfterTheEntryScreenWithThePaletteUp)
+{
+    progress.livesleft = 0;  // the game ends with the first frame
+    checkplaykeys = [] { exitreason = EXIT_DIED; };
+    fizzleWaits = fizzleWaitsFaded = 0;
+    PL_SetClockHook(WatchTheFizzle);
+    RunGame();
+    EXPECT_GT(fizzleWaits, 10);
+    EXPECT_EQ(fizzleWaitsFaded, 0) << "the dissolve ran unseen under a black palette";
 }
 
 TEST_F(Game, TheRelicMovesThePlayerToTheHiddenLevelAtTheSameSpot)

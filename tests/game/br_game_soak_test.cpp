@@ -19,6 +19,7 @@
 #include "ks_in.h"
 #include "ks_sd.h"
 #include "pl_clock.h"
+#include "answer_waits.h"
 
 namespace fs = std::filesystem;
 
@@ -149,12 +150,15 @@ protected:
         // A death waits for the FM death cry, which the mixer plays in real time however fast
         // the virtual clock runs; without FM effects the sequence costs game time only.
         SD_SetSoundMode(FX_OFF);
+        // The tally, the end-of-demo message and the high-score screen wait for a key.
+        AnswerWaits(sc_Return);
     }
 
     void TearDown() override
     {
         checkplaykeys = [] {};
         immortality = 0;
+        StopAnsweringWaits();
         ShutdownAll();
         (void)!chdir(cwd);
     }

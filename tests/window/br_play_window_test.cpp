@@ -54,6 +54,16 @@ bool HasPicture(const Image& img, int y0, int y1)
     return false;
 }
 
+// Whether the middle column shows the level's ceiling (the get-ready screen before it does not).
+bool ShowsCeiling(const Image& img, int barTop)
+{
+    const SDL_Color& ceiling = gamepal[ceilingColour[0]];
+    int rows = 0;
+    for (int y = 0; y < barTop / 2; y++)
+        rows += SameColour(img.at(img.width / 2, y), ceiling);
+    return rows > 20;
+}
+
 // The data set's page file has walls when its sprites do not start at page 0.
 bool DataSetHasWalls(const fs::path& vswap)
 {
@@ -106,15 +116,15 @@ TEST(PlayWindow, WalkingForwardAndTurningChangeTheViewButNotTheStatusBar)
         return ok;
     };
 
-    // The screen fades out, then the level fizzles in; wait until two shots in a row agree
-    // and show the status bar.
+    // The get-ready screen comes first, then the level fizzles in; wait until two shots in a
+    // row agree and show the level and the status bar.
     Image before, check;
     bool steady = false;
     for (int attempt = 0; attempt < 50 && !steady; attempt++) {
         SleepMs(200);
         steady = shoot("before", before) && shoot("check", check) && before.width == 640 &&
                  Differences(before, check, 0, before.height) == 0 &&
-                 HasPicture(before, 400 - 80, 400);
+                 HasPicture(before, 400 - 80, 400) && ShowsCeiling(before, 400 - 80);
     }
     ASSERT_TRUE(steady) << "the level never stood still; the program printed:\n"
                         << ReadFileText(dir.file("output.txt"));

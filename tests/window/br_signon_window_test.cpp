@@ -79,7 +79,7 @@ TEST(SignonWindow, ProgramShowsTheSignonScreen)
             SleepMs(100);
     }
 
-    // A key now starts a game; Alt+F4 is the way out that needs no menu.
+    // A key now would lead to the menu; Alt+F4 ends the program from any screen.
     RunProcess({"/usr/bin/env", displayEnv, "xdotool", "key", "--window", window, "alt+F4"});
     EXPECT_TRUE(Reap(game, 5000)) << "the program did not end on Alt+F4";
 
