@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include "br_agent.h"
+#include "br_debug.h"
 #include "br_draw.h"
 #include "br_game.h"
+#include "br_inter.h"
 #include "br_main.h"
 #include "br_menu.h"
 #include "br_play.h"
@@ -264,15 +266,6 @@ void RunPlayLoop()
 
 namespace {
 
-// Boxes opened over the play screen are centred over the view, above the status bar.
-void SetViewTextWindow()
-{
-    winX = 0;
-    winY = 0;
-    winWidth = 320;
-    winHeight = 160;
-}
-
 void CenterMouseInPlay()
 {
     if (MousePresent && IN_IsInputGrabbed())
@@ -286,8 +279,8 @@ void CheckPlayKeys()
     if (screenfaded || playingdemo)
         return;
 
-    // The debug module's cheat and debug-enabling combinations go here, one call; the god
-    // mode combination ends the checks of the frame, the others let them go on.
+    if (CheckCheatKeys())
+        return;
 
     if (buttondown[BTN_PAUSE])
         Paused = true;
@@ -305,7 +298,7 @@ void CheckPlayKeys()
 
     if (LastScan >= sc_F7 && LastScan <= sc_F10) {
         SD_StopDigitized();
-        SetViewTextWindow();
+        SetTallyWindow();
         US_ControlPanel(LastScan);
         RefreshViewSides();
         SETFONTCOLOR(0, 15);
@@ -334,7 +327,7 @@ void CheckPlayKeys()
         return;
     }
 
-    // The debug module's Tab commands go here, one call, last.
+    CheckDebugKeys();
 }
 
 void OpenPlayWindow(int width, int height)

@@ -67,20 +67,32 @@ int CursorRow(const Image& img)
     return -1;
 }
 
-// A level: the status bar (many colours) below the view, and neither menu. A faded screen is
-// one colour.
-bool IsLevel(const Image& img)
+// Distinct colours along one row of the image.
+size_t ColoursInRow(const Image& img, int y)
 {
-    if (img.width != 640 || IsMainMenu(img) || IsSkillMenu(img))
-        return false;
     std::vector<uint32_t> colours;
-    for (int x = 0; x < 640; x++) {
-        const uint8_t* p = img.at(x, 2 * 180);
+    for (int x = 0; x < img.width; x++) {
+        const uint8_t* p = img.at(x, y);
         const uint32_t rgb = p[0] << 16 | p[1] << 8 | p[2];
         if (std::find(colours.begin(), colours.end(), rgb) == colours.end())
             colours.push_back(rgb);
     }
-    return colours.size() >= 4;
+    return colours.size();
+}
+
+// A level: the status bar (many colours) below the view, and neither menu. A faded screen is
+// one colour.
+bool IsLevel(const Image& img)
+{
+    return img.width == 640 && !IsMainMenu(img) && !IsSkillMenu(img) &&
+           ColoursInRow(img, 2 * 180) >= 4;
+}
+
+// A level being played: besides the status bar, the view low down shows the floor and the
+// weapon, where the get-ready screen has the plain border colour.
+bool IsPlaying(const Image& img)
+{
+    return IsLevel(img) && ColoursInRow(img, 2 * 150) >= 3;
 }
 
 class MenuWindow : public ::testing::Test {
@@ -180,6 +192,9 @@ TEST_F(MenuWindow, FromTheTitleIntoALevelAndOutThroughTheMenuKeepingTheViewSize)
     ASSERT_TRUE(WaitFor(IsSkillMenu, 10)) << "New Game opens the difficulty menu";
     Press("Return");
     ASSERT_TRUE(WaitFor(IsLevel, 15)) << "a difficulty starts the level";
+    // The get-ready screen has the status bar too, and a key pressed over it only ends its
+    // wait: wait until the view itself is drawn.
+    ASSERT_TRUE(WaitFor(IsPlaying, 15)) << "the level is played after the get-ready screen";
 
     // Escape: the main menu, whose item 7 reads "Back to Game" in its own colour.
     Press("Escape");
