@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -137,6 +138,82 @@ TEST(HlvArt, FiguresStandOnTheFloorAndHangingThingsFromTheCeiling) {
     for (int s : {6, 7, 16, 17, 45}) EXPECT_LE(OpaqueBox(ds.sprites[s]).top, 2) << "sprite " << s << " hangs free of the ceiling";
     // Corpses lie low.
     for (int s : {99, 138, 187, 237, 288, 333, 348, 361, 376, 400}) EXPECT_GE(OpaqueBox(ds.sprites[s]).top, 36) << "corpse " << s;
+}
+
+TEST(HlvArt, NoFigureFrameTouchesTheSidesOrTopOfItsCell) {
+    // A figure cut by its cell shows as a shape sliced off in play (a fallen body tipped out of
+    // its cell left only its legs). Figures stand on the bottom row; nothing else may reach an
+    // edge. The blasts and puffs (300..306, 315..321) are clouds and stay clear by design too.
+    const hlv::DataSet& ds = Art();
+    for (int s = 54; s <= 400; s++) {
+        const hlv::Image& im = ds.sprites[s];
+        Box b = OpaqueBox(im);
+        EXPECT_GT(b.left, 0) << "sprite " << s << " touches the left edge";
+        EXPECT_LT(b.right, 63) << "sprite " << s << " touches the right edge";
+        EXPECT_GT(b.top, 0) << "sprite " << s << " touches the top";
+    }
+    // Each death frame and corpse is a whole body: about as much drawing as the figure standing,
+    // not a pair of legs. Rows: standing frame, then the death frames and the corpse.
+    const std::vector<std::vector<int>> deaths = {
+        {54, 95, 96, 97, 99},         {142, 183, 184, 185, 187},    {191, 232, 233, 234, 236, 237},
+        {242, 283, 284, 285, 287, 288}, {326, 333, 334, 335, 336},  {337, 345, 346, 347, 348},
+        {349, 357, 358, 359, 360, 361}, {362, 370, 371, 372, 373, 374, 375, 376},
+        {385, 393, 394, 395, 396, 397, 398, 399, 400},
+    };
+    auto area = [](const hlv::Image& im) { return std::count(im.opaque.begin(), im.opaque.end(), uint8_t(1)); };
+    for (const auto& row : deaths) {
+        long standing = area(ds.sprites[row[0]]);
+        for (size_t i = 1; i < row.size(); i++) {
+            long a = area(ds.sprites[row[i]]);
+            EXPECT_GE(a, standing / 2) << "sprite " << row[i] << ": " << a << " texels against " << standing << " standing";
+            Box b = OpaqueBox(ds.sprites[row[i]]);
+            EXPECT_EQ(b.bottom, 63) << "sprite " << row[i] << " does not reach the floor";
+        }
+        Box corpse = OpaqueBox(ds.sprites[row.back()]);
+        EXPECT_GE(corpse.right - corpse.left, 30) << "corpse " << row.back() << " is not lying across the floor";
+    }
+}
+
+TEST(HlvArt, LitAndShadedWallFacesAreTheSameMaterial) {
+    // The shaded face of a wall is its lit face darker, texel by texel, keeping each colour's
+    // hue: a face that changed hue makes every corner look like two materials meeting.
+    const hlv::DataSet& ds = Art();
+    auto lum = [](hlv::art::Col c) { return c.r * 0.3f + c.g * 0.59f + c.b * 0.11f; };
+    auto hueTurn = [](hlv::art::Col a, hlv::art::Col b) {
+        auto angle = [](hlv::art::Col c) { return std::atan2(std::sqrt(3.0f) * (c.g - c.b), 2 * c.r - c.g - c.b); };
+        float d = std::fabs(angle(a) - angle(b));
+        return std::min(d, 6.2831853f - d);
+    };
+    auto saturation = [](hlv::art::Col c) {
+        float hi = std::max({c.r, c.g, c.b}), lo = std::min({c.r, c.g, c.b});
+        return hi > 0 ? (hi - lo) / hi : 0.0f;
+    };
+    for (size_t p = 0; p + 1 < ds.walls.size(); p += 2) {
+        const hlv::Image& lit = ds.walls[p];
+        const hlv::Image& shaded = ds.walls[p + 1];
+        double litSum = 0, shadedSum = 0;
+        double turnSum = 0;
+        int coloured = 0, turned = 0, greyed = 0;
+        for (size_t i = 0; i < lit.pixels.size(); i++) {
+            hlv::art::Col a = hlv::art::PaletteColour(lit.pixels[i]), b = hlv::art::PaletteColour(shaded.pixels[i]);
+            litSum += lum(a), shadedSum += lum(b);
+            if (lum(a) < 40 || saturation(a) < 0.25f) continue;  // too dark or too grey to carry a hue
+            coloured++, turnSum += hueTurn(a, b);
+            turned += hueTurn(a, b) > 0.35f;  // about 20 degrees round the colour wheel
+            greyed += saturation(b) < saturation(a) * 0.5f;
+        }
+        const std::string pages = "pages " + std::to_string(p) + "/" + std::to_string(p + 1);
+        double ratio = shadedSum / litSum;
+        EXPECT_GT(ratio, 0.62) << pages << ": shaded face barely lit";
+        EXPECT_LT(ratio, 0.82) << pages << ": shaded face hardly darker";
+        // The material as a whole keeps its colour; single texels of a small ornament whose ramp
+        // has no darker step may move to a neighbour, but not a tenth of the face.
+        if (coloured > 0) {
+            EXPECT_LT(turnSum / coloured, 0.16) << pages << ": hue turns on average";
+        }
+        EXPECT_LE(turned, 400) << pages << ": texels whose hue turns";
+        EXPECT_LE(greyed, 400) << pages << ": texels that turn grey";
+    }
 }
 
 TEST(HlvArt, WeaponsSitAtTheBottomCentre) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 
@@ -15,6 +16,8 @@
 #include <cstring>
 
 #include "audio/audio.h"
+#include "audio/listen.h"
+#include "sounds/digisounds.h"
 #include "br_main.h"
 #include "ks_ca.h"
 #include "ks_pm.h"
@@ -120,7 +123,7 @@ TEST(Score, CompilesNotesDrumsAndTheLoopEnd)
     // Tick 0 opens with rhythm mode, then channel 2's operators (offsets 2 and 5) with the
     // carrier 3 quieter, then the first note: A4 is F-number 580 in block 4.
     EXPECT_EQ(timed.front().second, (Cmd{0xBD, 0x20, 0}));
-    EXPECT_EQ(at(0, 0x45), V{0x03 + 6});  // and the compiler's headroom
+    EXPECT_EQ(at(0, 0x45), V{0x03 + 6 + 14});  // the chip's headroom and the mixer's room
     EXPECT_EQ(at(0, 0x42), V{0x3F});  // the modulator is left alone in FM connection
     EXPECT_EQ(at(0, 0xC2), V{0x0C});
     EXPECT_EQ(at(0, 0xA2), V{580 & 0xFF});
@@ -227,6 +230,53 @@ TEST(Effects, ErrorsNameTheFault)
     }
 }
 
+// The checker listens to each effect through the FM chip: the old push-wall (its instrument
+// lacks the sustain bit and stops within milliseconds), the old grunt and breath (below 50 Hz)
+// and a click too short to hear are reported; a plain tone of a third of a second is not.
+TEST(Effects, TheCheckerHearsEffectsTooShortOrTooLow)
+{
+    struct Case {
+        const char* effect;
+        const char* message;  // nullptr: no problem
+    };
+    const Case cases[] = {
+        {"instrument rumble 0F 01 00 00 F0 F0 0F 0F 03 00\n"
+         "effect 0 push-wall priority 25 block 1 instrument rumble\n  repeat 30\n    trill 120 96 4\n  again\nend\n",
+         "FM effect 81 (sound 0): sounds for"},
+        {"instrument voice 61 61 18 00 A4 A4 14 14 00 00\n"
+         "effect 0 nothing-to-use priority 15 block 3 instrument voice\n  sweep 130 118 14\nend\n",
+         "of its energy lies above 150 Hz"},
+        {"instrument voice 61 61 18 00 A4 A4 14 14 00 00\n"
+         "effect 0 breath priority 40 block 3 instrument voice\n  sweep 110 90 40\nend\n",
+         "of its energy lies above 150 Hz"},
+        {"effect 0 blip priority 10 block 6 instrument i\n  note c5 6\nend\n", "sounds for 4"},
+        {"effect 0 tone priority 10 block 6 instrument i\n  note a4 40\nend\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        std::array<hlv::CompiledEffect, hlv::kSoundCount> effects;
+        std::vector<std::string> errors;
+        ASSERT_TRUE(hlv::CompileEffects(EffectTable(c.effect), "fx", &effects, &errors)) << errors[0];
+        std::vector<std::vector<uint8_t>> chunks(hlv::kFirstFmChunk + 1);
+        chunks[hlv::kFirstFmChunk] = effects[0].chunk;
+        const std::vector<std::string> found = hlv::CheckEffectLoudness(chunks);
+        if (!c.message) {
+            EXPECT_TRUE(found.empty()) << c.effect << found[0];
+            continue;
+        }
+        ASSERT_EQ(found.size(), 1u) << c.effect;
+        EXPECT_NE(found[0].find(c.message), std::string::npos) << found[0];
+    }
+    // Every effect of the data set passes.
+    std::array<hlv::CompiledEffect, hlv::kSoundCount> fx;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(hlv::CompileEffects(ReadAsset("effects.txt"), "effects.txt", &fx, &errors)) << errors[0];
+    std::vector<std::vector<uint8_t>> chunks(hlv::kFirstFmChunk + hlv::kSoundCount);
+    for (int n = 0; n < hlv::kSoundCount; n++)
+        chunks[size_t(hlv::kFirstFmChunk + n)] = fx[size_t(n)].chunk;
+    for (const std::string& p : hlv::CheckEffectLoudness(chunks))
+        ADD_FAILURE() << p;
+}
+
 // ---------------------------------------------------------------------------------------
 // The Halvard sounds
 
@@ -285,8 +335,36 @@ TEST(HalvardAudio, TheMainSongsAreFullDistinctPieces)
         EXPECT_GE(f.compiled.loopTicks, 700 * 10) << f.song;
 }
 
-// Through the engine's music player: every song sounds without clipping, the main songs
-// sound for nearly all of their pass, and a second pass starts as the first did.
+// The share of the energy of the left channel of `samples` (stereo, `count` values) that lies
+// between `low` and `high` Hz: two second-order filters, a high-pass then a low-pass.
+double BandShare(const std::vector<int16_t>& samples, int count, double low, double high)
+{
+    struct Biquad {
+        double b0, b1, b2, a1, a2, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        Biquad(double hz, bool highPass)
+        {
+            const double w = 2 * M_PI * hz / 44100, alpha = std::sin(w) / (2 * 0.7071), c = std::cos(w), a0 = 1 + alpha;
+            b0 = (highPass ? (1 + c) / 2 : (1 - c) / 2) / a0;
+            b1 = (highPass ? -(1 + c) : (1 - c)) / a0;
+            b2 = b0, a1 = -2 * c / a0, a2 = (1 - alpha) / a0;
+        }
+        double operator()(double x)
+        {
+            const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1, x1 = x, y2 = y1, y1 = y;
+            return y;
+        }
+    } hp(low, true), lp(high, false);
+    double all = 0, band = 0;
+    for (int i = 0; i + 1 < count && size_t(i) < samples.size(); i += 2) {
+        const double x = samples[size_t(i)], y = lp(hp(x));
+        all += x * x, band += y * y;
+    }
+    return all > 0 ? band / all : 0;
+}
+
+// Through the engine's music player: every song sounds without clipping and with presence,
+// the main songs sound for nearly all of their pass, and a second pass starts as the first did.
 TEST(HalvardAudio, SongsPlayCleanlyAndLoop)
 {
     const std::vector<SongFacts> songs = AllSongs();
@@ -312,6 +390,10 @@ TEST(HalvardAudio, SongsPlayCleanlyAndLoop)
             quietBlocks += blockPeak < 500;
             blocks++;
         }
+        // Presence: the share of the song's energy between 1 and 4 kHz, where small speakers
+        // and the ear are most sensitive; a song without it sounds dull and far away.
+        const double presence = BandShare(out, 2 * passFrames, 1000, 4000);
+        EXPECT_GE(presence, 0.10) << "song " << f.song << " has little between 1 and 4 kHz";
         EXPECT_LT(peak, 32000) << "song " << f.song << " clips";
         EXPECT_GT(peak, 4000) << "song " << f.song;
         if (main.count(f.song)) {
@@ -383,6 +465,101 @@ TEST(HalvardAudio, EveryEffectOfTheDataSetSoundsAndEnds)
     }, 60000);
     EXPECT_EQ(r.exitStatus, 0);
     EXPECT_EQ(r.output, "done\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Through the real mixer (SDL_mixer adding the digitized channels to the FM music and
+// saturating at full scale, captured by the disk driver): the loudest moment of any song plus
+// the two loudest digitized effects stays below full scale, so nothing the game can play at
+// once clips. Then the loudest song is played with two shots fired over and over, and no
+// sample of the capture reaches full scale.
+TEST(HalvardAudio, MusicAndTwoEffectsStayBelowFullScaleInTheMixer)
+{
+    const std::vector<SongFacts> songs = AllSongs();
+    hlv::DataSet digi;
+    hlv::AddDigiSounds(digi, "");
+    TempDir out{"mixer-levels"};
+    const std::string capture = out.file("out.raw");
+    soundtest::Options o;
+    o.Digi(digi.digiSounds).Disk(capture);
+    o.diskDelayMs = 0;
+    auto layer = std::make_unique<soundtest::SoundLayer>(o);
+    ASSERT_TRUE(layer->started());
+    BuildDigiMap();
+    SD_SetDigiDevice(DIGI_MIXER);
+    ASSERT_TRUE(SD_SetMusicMode(MUSIC_ADLIB));
+    for (const SongFacts& f : songs)
+        layer->InstallAudioChunk(STARTMUSIC + f.song, f.compiled.chunk);
+
+    // Plays something for `frames`, then returns the range of the capture it filled.
+    auto record = [&](long frames) {
+        const long from = soundtest::FileBytes(capture) / 4;
+        EXPECT_TRUE(soundtest::WaitForCapture(capture, (from + frames) * 4, 60000));
+        return std::make_pair(from, soundtest::FileBytes(capture) / 4);
+    };
+    struct Range {
+        int what;
+        std::pair<long, long> frames;
+    };
+    std::vector<Range> songRanges, effectRanges;
+    for (const SongFacts& f : songs) {
+        SD_StartMusic(STARTMUSIC + f.song);
+        songRanges.push_back({f.song, record(std::min(f.compiled.loopTicks * samplesPerTick, 44100 * 40))});
+        SD_MusicOff();
+    }
+    record(22050);  // let the last notes die away
+    for (int i = 0; i < hlv::kDigiSoundCount; i++) {
+        SD_PlayDigitized(uint16_t(i), 0, 0);
+        effectRanges.push_back({i, record(long(digi.digiSounds[size_t(i)].size()) * 44100 / hlv::kDigiRate + 4410)});
+    }
+    layer.reset();
+    soundtest::Capture cap = soundtest::ReadCapture(capture);
+    auto peak = [&](std::pair<long, long> r) {
+        int top = 0;
+        for (long i = r.first; i < r.second && size_t(i) < cap.frames(); i++)
+            top = std::max({top, std::abs(int(cap.left[size_t(i)])), std::abs(int(cap.right[size_t(i)]))});
+        return top;
+    };
+    int musicPeak = 0, loudestSong = 0;
+    for (const Range& r : songRanges)
+        if (peak(r.frames) > musicPeak)
+            musicPeak = peak(r.frames), loudestSong = r.what;
+    std::vector<std::pair<int, int>> effects;  // peak, index
+    for (const Range& r : effectRanges)
+        effects.push_back({peak(r.frames), r.what});
+    std::sort(effects.rbegin(), effects.rend());
+    const int worst = musicPeak + effects[0].first + effects[1].first;
+    std::printf("mixer: loudest song %d peaks at %d; loudest effects %d (%s) and %d (%s); worst case %d of 32767\n",
+                loudestSong, musicPeak, effects[0].first, hlv::DigiSoundName(effects[0].second).c_str(),
+                effects[1].first, hlv::DigiSoundName(effects[1].second).c_str(), worst);
+    EXPECT_LT(worst, 32767);
+
+    // The loudest song with the two loudest effects struck together every 0.3 s.
+    TempDir again{"mixer-fight"};
+    o.captureFile = again.file("out.raw");
+    layer = std::make_unique<soundtest::SoundLayer>(o);
+    ASSERT_TRUE(layer->started());
+    BuildDigiMap();
+    SD_SetDigiDevice(DIGI_MIXER);
+    ASSERT_TRUE(SD_SetMusicMode(MUSIC_ADLIB));
+    layer->InstallAudioChunk(STARTMUSIC + loudestSong, songs[size_t(loudestSong)].compiled.chunk);
+    SD_StartMusic(STARTMUSIC + loudestSong);
+    for (int shot = 0; shot < 60; shot++) {
+        SD_PlayDigitized(uint16_t(effects[0].second), 0, 0);
+        SD_PlayDigitized(uint16_t(effects[1].second), 0, 0);
+        const long now = soundtest::FileBytes(o.captureFile);
+        soundtest::WaitForCapture(o.captureFile, now + 4 * 13230, 20000);
+    }
+    layer.reset();
+    cap = soundtest::ReadCapture(o.captureFile);
+    long clipped = 0;
+    for (size_t i = 0; i < cap.frames(); i++)
+        clipped += std::abs(int(cap.left[i])) >= 32767 || std::abs(int(cap.right[i])) >= 32767;
+    std::printf("mixer: song %d with two effects for %.1f s: %ld clipped frames\n", loudestSong, cap.frames() / 44100.0, clipped);
+    EXPECT_EQ(clipped, 0);
 }
 
 }  // namespace

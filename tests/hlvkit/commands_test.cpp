@@ -68,7 +68,7 @@ TEST(HlvkitCommand, ExtractWritesPicturesSoundsMapsAndText)
     const char* expected[] = {"walls/wall_001.png", "sprites/sprite_002.png",
                               "sounds/sound_003.wav", "pictures/chunk_006.png",
                               "pictures/tiles8.png", "fonts/font_1.png", "audio/fm_081.txt",
-                              "audio/song_023.txt", "demo0.txt"};
+                              "audio/song_023.txt", "demo/demo0.txt"};
     for (const char* e : expected)
         EXPECT_TRUE(std::filesystem::exists(out + "/" + e)) << e;
     // The 70001-byte sound: a 44-byte header, the samples and one pad byte.

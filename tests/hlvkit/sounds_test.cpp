@@ -104,7 +104,10 @@ TEST(DigiSounds, EveryEntryIsCleanAndLevelled) {
             top = std::max(top, std::abs(int(v) - 128));
             clipped += (v <= 1 || v >= 255) ? 1 : 0;
         }
-        EXPECT_GE(top, 80) << "too quiet";
+        // Two effects at once must fit on top of the music in the mixer: none takes more than a
+        // third of full scale, none far less.
+        EXPECT_GE(top, 25) << "too quiet";
+        EXPECT_LE(top, 42) << "more than its share of the mixer";
         EXPECT_LE(clipped, 2) << "clipped";
         // Balanced around silence: no DC offset worth hearing.
         double mean = 0;
@@ -127,11 +130,13 @@ TEST(DigiSounds, EachFamilyHasItsCharacter) {
         int index;
         double maxSeconds;  // the weapon fires again after this
     };
-    for (Shot s : {Shot{6, 6 / 70.0 + 0.001}, Shot{4, 12 / 70.0}, Shot{5, 0.4}, Shot{9, 0.4},
-                   Shot{17, 0.4}}) {
+    // The chain gun fires every 6 tics and cuts its own tail, but a shot shorter than a tenth of
+    // a second is heard as a tick rather than a shot.
+    for (Shot s : {Shot{6, 0.2}, Shot{4, 12 / 70.0}, Shot{5, 0.4}, Shot{9, 0.4}, Shot{17, 0.4}}) {
         Samples x = hlv::SynthesizeDigiSound(s.index);
         SCOPED_TRACE(hlv::DigiSoundName(s.index));
         EXPECT_LE(Seconds(x), s.maxSeconds);
+        EXPECT_GE(Seconds(x), 0.1);
         EXPECT_GT(EnergyBefore(x, 0.06), 0.6);
         EXPECT_LT(Periodicity(x), 0.35);
     }
@@ -153,6 +158,49 @@ TEST(DigiSounds, EachFamilyHasItsCharacter) {
     }
     // The closing door ends its slide with a slam: its loudest moment comes after 0.6 s.
     EXPECT_GT(LoudestAt(hlv::SynthesizeDigiSound(2)), 0.6);
+}
+
+// Periodicity (as above) of the 20 ms window at `at`, and its energy.
+struct Window {
+    double energy = 0, periodicity = 0;
+};
+Window WindowAt(const Samples& s, size_t at, size_t w) {
+    Window out;
+    for (size_t i = at; i < at + w; ++i) out.energy += Centred(s[i]) * Centred(s[i]);
+    for (size_t lag = hlv::kDigiRate / 800; lag <= size_t(hlv::kDigiRate / 60) && at + w + lag <= s.size(); ++lag) {
+        double xy = 0, xx = 0, yy = 0;
+        for (size_t i = at; i < at + w; ++i) {
+            double a = Centred(s[i]), b = Centred(s[i + lag]);
+            xy += a * b, xx += a * a, yy += b * b;
+        }
+        if (xx > 0 && yy > 0) out.periodicity = std::max(out.periodicity, xy / std::sqrt(xx * yy));
+    }
+    return out;
+}
+
+// Speech is more than vowels: every shout and cry has a consonant, heard either as a stretch
+// of hiss or burst (loud but not periodic) or as a stop's closure (a near-silent gap inside
+// the word). A gliding vowel has neither.
+TEST(DigiSounds, VoicesSpeakWithConsonants) {
+    for (int voice : {0, 7, 10, 11, 16, 23, 24, 26, 27, 28, 31, 33, 35}) {
+        Samples x = hlv::SynthesizeDigiSound(voice);
+        SCOPED_TRACE(hlv::DigiSoundName(voice));
+        const size_t w = size_t(0.02 * hlv::kDigiRate), step = w / 2;
+        std::vector<Window> windows;
+        for (size_t at = 0; at + 2 * w < x.size(); at += step) windows.push_back(WindowAt(x, at, w));
+        ASSERT_GT(windows.size(), 4u);
+        double top = 0;
+        for (const Window& win : windows) top = std::max(top, win.energy);
+        bool noisy = false, closure = false;
+        for (size_t i = 0; i < windows.size(); ++i) {
+            noisy |= windows[i].energy > top * 0.02 && windows[i].periodicity < 0.3;
+            if (windows[i].energy < top * 0.01)
+                for (size_t a = 0; a < i; ++a)
+                    for (size_t b = i + 1; b < windows.size(); ++b)
+                        closure |= windows[a].energy > top * 0.1 && windows[b].energy > top * 0.1;
+        }
+        EXPECT_TRUE(noisy || closure) << "no consonant heard";
+    }
 }
 
 TEST(DigiSounds, WavFilesCarryTheSamples) {

@@ -193,8 +193,17 @@ TEST_F(MenuWindow, FromTheTitleIntoALevelAndOutThroughTheMenuKeepingTheViewSize)
     Press("Return");
     ASSERT_TRUE(WaitFor(IsLevel, 15)) << "a difficulty starts the level";
     // The get-ready screen has the status bar too, and a key pressed over it only ends its
-    // wait: wait until the view itself is drawn.
-    ASSERT_TRUE(WaitFor(IsPlaying, 15)) << "the level is played after the get-ready screen";
+    // wait, as one pressed while the view dissolves in is not a play key: wait until the view
+    // is drawn and stands still.
+    Image last;
+    ASSERT_TRUE(WaitFor(
+        [&last](const Image& i) {
+            const bool still = IsPlaying(i) && i.rgb == last.rgb;
+            last = i;
+            return still;
+        },
+        20))
+        << "the level is played after the get-ready screen";
 
     // Escape: the main menu, whose item 7 reads "Back to Game" in its own colour.
     Press("Escape");

@@ -7,6 +7,7 @@
 
 #include "export.h"
 #include "halvard.h"
+#include "import.h"
 #include "levels/levels.h"
 #include "readers.h"
 #include "writers.h"
@@ -265,59 +266,6 @@ Image FontSheet(const Font& font)
     return sheet;
 }
 
-std::string FmEffectText(int chunk, const Bytes& e)
-{
-    static const char* const kFields[] = {"modChar",    "carChar",   "modScale", "carScale",
-                                          "modAttack",  "carAttack", "modSustain",
-                                          "carSustain", "modWave",   "carWave"};
-    std::string t = "# FM effect, audio chunk " + std::to_string(chunk) + "\n";
-    if (e.size() < 23)
-        return t + "# too short for its head (" + std::to_string(e.size()) + " bytes)\n";
-    char line[96];
-    std::snprintf(line, sizeof line, "length %u\npriority %u\n", Get32(e.data()), Get16(e.data() + 4));
-    t += line;
-    for (int i = 0; i < 10; i++) {
-        std::snprintf(line, sizeof line, "%s 0x%02X\n", kFields[i], e[6 + size_t(i)]);
-        t += line;
-    }
-    std::snprintf(line, sizeof line, "block %u\nsteps", e[22] & 7u);
-    t += line;
-    for (size_t i = 23; i < e.size(); i++) {
-        std::snprintf(line, sizeof line, "%s%u", (i - 23) % 16 ? " " : "\n  ", e[i]);
-        t += line;
-    }
-    return t + "\n";
-}
-
-std::string SongText(int chunk, const Bytes& s)
-{
-    std::string t = "# song " + std::to_string(chunk - 243) + ", audio chunk " +
-                    std::to_string(chunk) + "\n# register value delay(1/700 s)\n";
-    if (s.size() < 2)
-        return t + "# too short\n";
-    const size_t length = Get16(s.data());
-    const size_t begin = length ? 2 : 0;
-    const size_t end = std::min(s.size(), length ? 2 + length : s.size());
-    char line[48];
-    for (size_t at = begin; at + 4 <= end; at += 4) {
-        std::snprintf(line, sizeof line, "0x%02X 0x%02X %u\n", s[at], s[at + 1], Get16(s.data() + at + 2));
-        t += line;
-    }
-    return t;
-}
-
-std::string HexText(const std::string& title, const Bytes& b)
-{
-    std::string t = "# " + title + ", " + std::to_string(b.size()) + " bytes\n";
-    char hex[4];
-    for (size_t i = 0; i < b.size(); i++) {
-        std::snprintf(hex, sizeof hex, "%02x", b[i]);
-        t += hex;
-        t += (i % 32 == 31 || i + 1 == b.size()) ? "\n" : " ";
-    }
-    return t;
-}
-
 bool WriteText(const std::string& path, const std::string& text)
 {
     std::string error;
@@ -384,17 +332,8 @@ int ExtractMaps(const std::string& dir, const std::string& out)
             continue;
         }
         // Too many distinct cells for the map format: the planes as words instead.
-        text = "# level " + std::to_string(s) + " \"" + slot.name + "\": " + error + "\n";
-        for (int p = 0; p < 2; p++) {
-            text += "plane " + std::to_string(p) + "\n";
-            char word[8];
-            for (int i = 0; i < kMapSide * kMapSide; i++) {
-                std::snprintf(word, sizeof word, "%04x%c", slot.planes[p][size_t(i)],
-                              i % kMapSide == kMapSide - 1 ? '\n' : ' ');
-                text += word;
-            }
-        }
-        ok = WriteText(out + "/maps/level" + std::to_string(s) + ".planes.txt", text);
+        ok = WriteText(out + "/maps/level" + std::to_string(s) + ".planes.txt",
+                       "# " + error + "\n" + FormatPlanes(s, level));
     }
     PrintProblems(problems);
     return ok ? 0 : 1;
@@ -430,9 +369,12 @@ int ExtractGraphics(const std::string& dir, const std::string& out)
     }
     for (int f = 0; ok && f < 2; f++) {
         Font font;
+        std::string text;
         if (gr.chunks[1 + f] && DecodeFont(*gr.chunks[1 + f], &font, &error))
             ok = Report(WriteImagePng(out + "/fonts/font_" + std::to_string(f) + ".png",
-                                      FontSheet(font), &error), error);
+                                      FontSheet(font), &error), error) &&
+                 (!FormatFont(font, &text, &error) ||
+                  WriteText(out + "/fonts/font_" + std::to_string(f) + ".txt", text));
     }
     if (ok && gr.chunks[kTilesChunk]) {
         Image sheet(12 * 8, 6 * 8);
@@ -444,22 +386,10 @@ int ExtractGraphics(const std::string& dir, const std::string& out)
         }
         ok = Report(WriteImagePng(out + "/pictures/tiles8.png", sheet, &error), error);
     }
-    if (ok && gr.chunks[kTitlePaletteChunk]) {
-        std::string t = "# title palette: index red green blue (6-bit)\n";
-        const Bytes& p = *gr.chunks[kTitlePaletteChunk];
-        for (size_t i = 0; i + 2 < p.size(); i += 3)
-            t += std::to_string(i / 3) + " " + std::to_string(p[i]) + " " + std::to_string(p[i + 1]) +
-                 " " + std::to_string(p[i + 2]) + "\n";
-        ok = WriteText(out + "/pictures/title_palette.txt", t);
-    }
-    if (ok && gr.chunks[kDemoChunk]) {
-        const Bytes& d = *gr.chunks[kDemoChunk];
-        std::string t = "# demo: " + PictureName(kDemoChunk, gr) + "\n# buttons steerx steery\n";
-        for (size_t at = 4; at + 3 <= d.size(); at += 3)
-            t += std::to_string(d[at]) + " " + std::to_string(int8_t(d[at + 1])) + " " +
-                 std::to_string(int8_t(d[at + 2])) + "\n";
-        ok = WriteText(out + "/demo0.txt", t);
-    }
+    if (ok && gr.chunks[kTitlePaletteChunk])
+        ok = WriteText(out + "/pictures/title_palette.txt", FormatPalette(*gr.chunks[kTitlePaletteChunk]));
+    if (ok && gr.chunks[kDemoChunk])
+        ok = MakeDir(out + "/demo") && WriteText(out + "/demo/demo0.txt", FormatDemo(*gr.chunks[kDemoChunk]));
     PrintProblems(problems);
     return ok ? 0 : 1;
 }
@@ -479,14 +409,43 @@ int ExtractAudio(const std::string& dir, const std::string& out)
     for (int c = 0; ok && c < kAudioChunks; c++) {
         const Bytes& b = af.chunks[c];
         if (c >= 81 && c < 162)
-            ok = WriteText(Numbered(out + "/audio", "fm", c, "txt"), FmEffectText(c, b));
+            ok = WriteText(Numbered(out + "/audio", "fm", c, "txt"), FormatFmEffect(c, b));
         else if (c >= 243)
-            ok = WriteText(Numbered(out + "/audio", "song", c - 243, "txt"), SongText(c, b));
+            ok = WriteText(Numbered(out + "/audio", "song", c - 243, "txt"), FormatSong(c, b));
         else if (!b.empty())
             ok = WriteText(Numbered(out + "/audio", c < 81 ? "speaker" : "digi", c, "txt"),
-                           HexText(std::string(AudioKind(c)) + " " + std::to_string(c), b));
+                           FormatHex(std::string(AudioKind(c)) + " " + std::to_string(c), b));
     }
     return ok ? 0 : 1;
+}
+
+// The whole data set, as the source tree build reads back.
+int ExtractTree(const std::string& dir, const std::string& out)
+{
+    // A tree already there may hold a modder's edits: never write over it.
+    if (TreeParts(out)) {
+        std::fprintf(stderr, "hlvkit extract: %s already holds a source tree; extract into a new folder\n",
+                     out.c_str());
+        return 1;
+    }
+    DataSet data;
+    Problems problems;
+    const bool clean = ReadDataSet(dir, &data, &problems);
+    PrintProblems(problems);
+    std::vector<std::string> skipped;
+    std::string error;
+    if (!WriteSourceTree(data, out, &skipped, &error)) {
+        std::fprintf(stderr, "hlvkit extract: %s\n", error.c_str());
+        return 1;
+    }
+    for (const std::string& s : skipped)
+        std::fprintf(stderr, "hlvkit extract: not written: %s\n", s.c_str());
+    if (!clean || !skipped.empty()) {
+        std::fprintf(stderr, "hlvkit extract: %s has faults; the tree holds what could be read\n",
+                     dir.c_str());
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -494,9 +453,22 @@ int ExtractAudio(const std::string& dir, const std::string& out)
 // ---------------------------------------------------------------------------------------
 // Commands
 
-int CmdBuild(const std::string& assetsDir, const std::string& outDir)
+int CmdBuild(const std::string& assetsDir, const std::string& outDir, bool strict)
 {
-    const DataSet data = BuildHalvard(assetsDir);
+    DataSet data;
+    Messages errors, notes;
+    ImportOptions options;
+    options.strict = strict;
+    const bool built = BuildDataSet(assetsDir, options, &data, &errors, &notes);
+    for (const std::string& m : notes)
+        std::fprintf(stderr, "hlvkit build: note: %s\n", m.c_str());
+    for (const std::string& m : errors)
+        std::fprintf(stderr, "hlvkit build: %s\n", m.c_str());
+    if (!built) {
+        std::fprintf(stderr, "hlvkit build: nothing was written (%zu %s)\n", errors.size(),
+                     errors.size() == 1 ? "fault" : "faults");
+        return 1;
+    }
     std::string error;
     if (!WriteDataSet(data, outDir, &error)) {
         std::fprintf(stderr, "hlvkit build: %s\n", error.c_str());
@@ -529,6 +501,9 @@ int CmdExtract(const std::string& file, const std::string& outDir)
         std::fprintf(stderr, "hlvkit extract: cannot create %s\n", outDir.c_str());
         return 1;
     }
+    struct stat st;
+    if (stat(file.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return ExtractTree(file, outDir);
     if (StartsWith(base, "vswap."))
         return ExtractPageFile(file, outDir);
     if (StartsWith(base, "maphead.") || StartsWith(base, "gamemaps."))

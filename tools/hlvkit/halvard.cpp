@@ -1,6 +1,8 @@
 #include "halvard.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "bytes.h"
 
@@ -18,6 +20,28 @@ std::vector<RegisteredCheck>& CheckList()
 {
     static std::vector<RegisteredCheck> checks;
     return checks;
+}
+
+// The parts of a source tree that each generator step makes: a step is left out when the tree
+// holds all of them, so a tree of extracted files builds without the generators' inputs.
+struct StepParts {
+    const char* step;
+    unsigned parts;
+};
+constexpr StepParts kStepParts[] = {
+    {"art", kTreeWalls | kTreeSprites | kTreePictures | kTreeFonts},
+    {"levels", kTreeMaps},
+    {"digisounds", kTreeSounds},
+    {"audio", kTreeAudio},
+    {"demo", kTreeDemo},
+};
+
+bool TreeMakes(const std::string& step, unsigned treeParts)
+{
+    for (const StepParts& s : kStepParts)
+        if (step == s.step)
+            return (s.parts & treeParts) == s.parts;
+    return false;
 }
 
 constexpr int kFirstFmEffect = 81;
@@ -100,12 +124,31 @@ std::vector<std::string> FillPlaceholders(DataSet& data)
     return filled;
 }
 
+bool BuildDataSet(const std::string& dir, const ImportOptions& options, DataSet* data,
+                  Messages* errors, Messages* notes)
+{
+    *data = DataSet{};
+    const unsigned parts = TreeParts(dir);
+    for (const RegisteredStep& s : ContentSteps())
+        if (!TreeMakes(s.name, parts))
+            s.step(*data, dir);
+    if (parts && !ImportTree(dir, parts, options, data, errors, notes))
+        return false;
+    FillPlaceholders(*data);
+    return true;
+}
+
 DataSet BuildHalvard(const std::string& assetsDir)
 {
     DataSet data;
-    for (const RegisteredStep& s : ContentSteps())
-        s.step(data, assetsDir);
-    FillPlaceholders(data);
+    Messages errors, notes;
+    const bool ok = BuildDataSet(assetsDir, ImportOptions{}, &data, &errors, &notes);
+    for (const std::string& m : notes)
+        std::fprintf(stderr, "%s\n", m.c_str());
+    for (const std::string& m : errors)
+        std::fprintf(stderr, "%s\n", m.c_str());
+    if (!ok)
+        std::exit(1);
     return data;
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dataset.h"
+#include "import.h"
 
 namespace hlv {
 
@@ -40,8 +41,13 @@ struct RegisteredCheck {
 std::vector<RegisteredStep> ContentSteps();    // in the order BuildHalvard runs them
 std::vector<RegisteredCheck> ContentChecks();  // sorted by name
 
-// Runs every registered step on an empty DataSet, then fills what the files cannot do
-// without (FillPlaceholders).
+// Builds the data set of a source tree: every registered step runs on an empty DataSet,
+// except the steps whose parts the tree holds in full (import.h); then the tree's files
+// replace what the steps made, and FillPlaceholders fills what the files cannot do without.
+// False, with every fault in `errors`, when a file of the tree is refused.
+bool BuildDataSet(const std::string& dir, const ImportOptions& options, DataSet* data,
+                  Messages* errors, Messages* notes);
+// BuildDataSet with the default options; a refused file ends the program with status 1.
 DataSet BuildHalvard(const std::string& assetsDir);
 
 // Sound-effect and song chunks the game cannot play when empty get a minimal valid chunk

@@ -23,15 +23,108 @@ Image Shot(const Model& m, float yaw, float scale = 1, float groundY = 63.5f, bo
     return ToImage(cv, true);
 }
 
-// A soldier falling on his back, seen from the side: turned to face screen left, then
-// tipped backwards by `angle` degrees about the heels.
-Model Fallen(Model m, float angle) {
-    m.transform(RotY(-90), {});
-    m.transform(RotZ(-angle), {3, 0, 0});
-    float low = m.lowest();
-    if (low < 0) m.transform(M3{}, {}, {0, -low, 0});
+// The box of the drawn (at least half covered) texels of a canvas.
+struct Extent {
+    int left = 1 << 20, right = -1, top = 1 << 20, bottom = -1;
+};
+Extent Drawn(const Canvas& cv) {
+    Extent e;
+    for (int y = 0; y < cv.h; y++)
+        for (int x = 0; x < cv.w; x++)
+            if (cv.a[size_t(y) * cv.w + x] >= 0.5f)
+                e.left = std::min(e.left, x), e.right = std::max(e.right, x), e.top = std::min(e.top, y),
+                e.bottom = std::max(e.bottom, y);
+    return e;
+}
+
+// A figure going down or lying on the floor. Its shape is measured on a wide scratch canvas
+// first, then it is drawn centred in its cell, standing on the bottom row and made smaller if
+// it would otherwise reach a side or the top: a body tipped about its heels would leave the
+// cell and show only its legs.
+Image FitShot(const Model& m, float yaw, float scale, float elevation, float poolW = 0, float maxHeight = 60) {
+    // The scratch canvas is drawn at half the scale: the box it gives is good to a texel.
+    constexpr int kW = 96, kH = 64;
+    constexpr float kCx = 48, kGround = 50.5f, kProbe = 0.5f;
+    Canvas probe(kW, kH, Col{}, 0.0f);
+    View v;
+    v.yaw = yaw, v.scale = scale * kProbe, v.elevation = elevation, v.cx = kCx, v.groundY = kGround;
+    Render(probe, m, v);
+    Extent e = Drawn(probe);
+    if (e.right < 0) return Shot(m, yaw, scale);
+    float w = (e.right - e.left + 2) / kProbe, h = (e.bottom - e.top + 2) / kProbe;
+    float k = std::min({1.0f, 58.0f / w, maxHeight / h});
+    float midX = ((e.left + e.right + 1) * 0.5f - kCx) / v.scale;  // model units from the origin
+    float lowY = (kGround - (e.bottom + 1)) / v.scale;
+    v.scale = scale * k, v.cx = 32 - midX * v.scale, v.groundY = 64 + lowY * v.scale;
+    // The half-scale box can leave the body a texel or two above the floor: set it down
+    // (measured without the pool, which lies on the floor anyway).
+    Canvas body = SpriteCanvas();
+    Render(body, m, v);
+    if (int bottom = Drawn(body).bottom; bottom >= 0 && bottom < 63) v.groundY += float(63 - bottom);
+    Canvas cv = SpriteCanvas();
+    if (poolW > 0) {
+        float px = 32 + (midX * 0.3f) * v.scale;
+        Ellipse(cv, px, 61.5f, poolW * k, 2.6f, C(110, 0, 0));
+        Ellipse(cv, px - 2, 61.5f, poolW * 0.6f * k, 1.6f, C(150, 10, 10));
+    }
+    Render(cv, m, v);
+    Outline(cv);
+    return ToImage(cv, true);
+}
+
+// Tips a figure over sideways (in the picture plane) by `angle` degrees about `pivot` and sets
+// it back on the floor.
+Model Tipped(Model m, float angle, V3 pivot = {}) {
+    m.transform(RotZ(angle), pivot);
+    m.transform(M3{}, {}, {0, -m.lowest(), 0});
     return m;
 }
+
+// Lying on the back, head away from the viewer, turned by `yaw` so the body lies across the
+// floor at a slant and reads as a body rather than a plank seen edge on.
+Model Lying(Model m) {
+    m.transform(RotX(-90), {0, 0, 0});
+    m.transform(M3{}, {}, {0, -m.lowest(), 0});
+    return m;
+}
+
+// The staged death: hit (thrown back), crumple (knees give), then the fall to the floor over
+// the remaining frames. `frames` is how many pictures the death has before the corpse.
+struct DeathStage {
+    Model body;
+    float yaw = 0, elevation = 10;
+};
+DeathStage DeathFrame(const Look& look, int i, int frames) {
+    DeathStage d;
+    int fallFrames = std::max(1, frames - 2);
+    if (i == 0) {
+        Pose hit;
+        hit.hands = 2, hit.lean = -16, hit.tilt = -24, hit.twist = 18, hit.kneeL = 22, hit.legR = -12;
+        d.body = BuildHuman(look, hit);
+        return d;
+    }
+    Pose crumple;
+    crumple.hands = 3, crumple.legL = 12, crumple.kneeL = 102, crumple.legR = 38, crumple.kneeR = 118;
+    crumple.lean = 30, crumple.tilt = 28, crumple.twist = -10;
+    Model knees = BuildHuman(look, crumple);
+    if (i == 1 && frames > 2) {
+        d.body = knees;
+        return d;
+    }
+    int k = i - 1;  // 1..fallFrames
+    float t = float(k) / fallFrames;
+    d.body = Tipped(knees, 30 + 55 * t, {4, 0, 0});
+    d.elevation = 10 + 12 * t;
+    return d;
+}
+
+Model Corpse(const Look& look) {
+    Pose sprawl;
+    sprawl.hands = 2, sprawl.legL = 14, sprawl.kneeL = 35, sprawl.legR = -8, sprawl.tilt = -20, sprawl.twist = 12;
+    return Lying(BuildHuman(look, sprawl));
+}
+
+constexpr float kCorpseYaw = -60, kCorpseElevation = 21, kCorpseHeight = 26;  // corpses lie low
 
 // The dog rolls onto its side instead.
 Model Rolled(Model m, float angle) {
@@ -41,7 +134,8 @@ Model Rolled(Model m, float angle) {
     return m;
 }
 
-constexpr float kSoldierScale = 1.1f, kDogScale = 1.45f;
+// Soldiers stand a little over four fifths of a wall high, so bosses can be clearly bigger.
+constexpr float kSoldierScale = 0.86f, kDogScale = 1.3f;
 
 const Pose kWalk[4] = {
     {25, -20, 0, 15, 0, 0, 0, 0, 0, 20, false},
@@ -63,10 +157,11 @@ void Soldier(std::vector<Image>& out, const SoldierArt& s) {
         for (int f = 0; f < 4; f++) out[s.walk + f * 8 + view] = Shot(BuildHuman(s.look, kWalk[f]), yaw, kSoldierScale);
     }
     Pose pain;
-    pain.lean = -14, pain.tilt = -14, pain.hands = 2, pain.kneeL = 25, pain.legL = 10;
+    // A flinch: doubled up and turned away from the hit, the weapon dropped low.
+    pain.lean = 17, pain.twist = -24, pain.tilt = 26, pain.hands = 0, pain.kneeL = 34, pain.legL = 14;
     out[s.pain] = Shot(BuildHuman(s.look, pain), 0, kSoldierScale);
     Pose pain1;
-    pain1.lean = -8, pain1.twist = 28, pain1.tilt = 12, pain1.hands = 3, pain1.kneeR = 20;
+    pain1.lean = -11, pain1.twist = 30, pain1.tilt = -16, pain1.hands = 3, pain1.kneeR = 26, pain1.legR = 10;
     out[s.pain1] = Shot(BuildHuman(s.look, pain1), 0, kSoldierScale);
     for (size_t i = 0; i < s.fire.size(); i++) {
         Pose aim;
@@ -76,22 +171,18 @@ void Soldier(std::vector<Image>& out, const SoldierArt& s) {
         aim.legL = 8, aim.legR = -6;
         out[s.fire[i]] = Shot(BuildHuman(s.look, aim), 0, kSoldierScale);
     }
-    Pose limp;
-    limp.hands = 2, limp.tilt = -20, limp.lean = -10, limp.kneeL = 30;
-    Model body = BuildHuman(s.look, limp);
     int n = int(s.fall.size());
     for (int i = 0; i < n; i++) {
-        float angle = 18 + 70.0f * i / std::max(1, n - 1);
-        out[s.fall[i]] = Shot(Fallen(body, angle), 0, kSoldierScale, 63.5f, i == n - 1, 8);
+        DeathStage d = DeathFrame(s.look, i, n);
+        out[s.fall[i]] = FitShot(d.body, d.yaw, kSoldierScale, d.elevation, i == n - 1 ? 8 : 0);
     }
-    Pose sprawl;
-    sprawl.hands = 3, sprawl.legL = 4, sprawl.legR = -4, sprawl.tilt = -25;
-    out[s.corpse] = Shot(Fallen(BuildHuman(s.look, sprawl), 90), 0, kSoldierScale, 63.5f, true);
+    out[s.corpse] = FitShot(Corpse(s.look), kCorpseYaw, kSoldierScale, kCorpseElevation, 15, kCorpseHeight);
 }
 
 Look GuardLook() {
     Look l;
-    l.tunic = C(125, 110, 65), l.trousers = C(95, 85, 50), l.head = C(80, 95, 60), l.skin = C(220, 165, 125);
+    // Olive that stays olive once lit and matched to the palette (a browner olive turns khaki-brown).
+    l.tunic = C(82, 112, 30), l.trousers = C(68, 92, 26), l.head = C(64, 84, 40), l.skin = C(220, 165, 125);
     l.boots = C(40, 30, 25), l.belt = C(90, 55, 25), l.trim = C(200, 170, 60);
     l.gear = gHelmet, l.arm = wRifle, l.pack = true;
     return l;
@@ -126,8 +217,8 @@ void Dog(std::vector<Image>& out) {
     // Leaping at the player, seen from the front a little turned so the jump reads.
     for (int i = 0; i < 3; i++) out[139 + i] = Shot(BuildDog(0, i + 1), -20, kDogScale);
     Model dog = BuildDog(1, 0);
-    for (int i = 0; i < 3; i++) out[135 + i] = Shot(Rolled(dog, 25 + i * 32.0f), -70, kDogScale, 63.5f, i == 2, 8);
-    out[138] = Shot(Rolled(BuildDog(3, 0), 90), -70, kDogScale, 63.5f, true, 12);
+    for (int i = 0; i < 3; i++) out[135 + i] = FitShot(Rolled(dog, 25 + i * 32.0f), -70, kDogScale, 10 + 6 * i, i == 2 ? 8 : 0);
+    out[138] = FitShot(Rolled(BuildDog(3, 0), 90), -70, kDogScale, 22, 12);
 }
 
 // ---- bosses ----
@@ -148,27 +239,21 @@ void Boss(std::vector<Image>& out, const BossArt& b) {
         aim.lean = aim.flash ? -4 : 0;
         out[b.fire[i]] = Shot(BuildHuman(b.look, aim), 0, b.scale);
     }
-    Pose limp;
-    limp.hands = 2, limp.tilt = -20, limp.lean = -12, limp.kneeL = 35;
-    Model body = BuildHuman(b.look, limp);
     int n = int(b.fall.size());
     for (int i = 0; i < n; i++) {
-        float angle = 12 + 76.0f * i / std::max(1, n - 1);
-        Model m = Fallen(body, angle);
+        DeathStage d = DeathFrame(b.look, i, n);
         // Longer deaths end in smoke and sparks.
         if (n > 4 && i >= n / 2)
             for (int k = 0; k < 3 + i; k++) {
                 float hx = (Hash(k, i, 3) - 0.5f) * 30, hy = 4 + Hash(k, i, 4) * 22;
                 bool fire = k % 3 == 0;
-                m.ellipsoid({hx, hy, 6}, V3{1, 1, 1} * (2.0f + Hash(k, i, 5) * 3),
-                            fire ? C(255, 170, 50) : C(90, 90, 95))
+                d.body.ellipsoid({hx, hy, 6}, V3{1, 1, 1} * (2.0f + Hash(k, i, 5) * 3),
+                                 fire ? C(255, 170, 50) : C(90, 90, 95))
                     .glow = fire ? 1.0f : 0.0f;
             }
-        out[b.fall[i]] = Shot(m, 0, b.scale, 63.5f, i == n - 1, 12);
+        out[b.fall[i]] = FitShot(d.body, d.yaw, b.scale, d.elevation, i == n - 1 ? 12 : 0);
     }
-    Pose sprawl;
-    sprawl.hands = 3, sprawl.legL = 4, sprawl.legR = -4, sprawl.tilt = -25;
-    out[b.corpse] = Shot(Fallen(BuildHuman(b.look, sprawl), 90), 0, b.scale, 63.5f, true, 18);
+    out[b.corpse] = FitShot(Corpse(b.look), kCorpseYaw, b.scale, kCorpseElevation, 20, kCorpseHeight);
 }
 
 void Bosses(std::vector<Image>& out) {
@@ -178,8 +263,7 @@ void Bosses(std::vector<Image>& out) {
     gun.look.trim = C(220, 180, 60), gun.look.gear = gHelmet, gun.look.arm = wCannon;
     gun.look.twin = true, gun.look.girth = 1.7f, gun.look.height = 1.12f;
     gun.walk = {326, 327, 328, 329}, gun.fire = {330, 331, 332}, gun.flashes = {331, 332};
-    gun.fall = {334, 335, 336}, gun.corpse = 333, gun.scale = 0.98f;
-    Boss(out, gun);
+    gun.fall = {334, 335, 336}, gun.corpse = 333, gun.scale = 0.89f;
 
     BossArt rocket;
     rocket.look.tunic = C(80, 100, 70), rocket.look.trousers = C(60, 70, 55), rocket.look.head = C(90, 100, 80);
@@ -187,8 +271,7 @@ void Bosses(std::vector<Image>& out) {
     rocket.look.trim = C(70, 140, 60), rocket.look.gear = gCrest, rocket.look.arm = wLauncher;
     rocket.look.armour = true, rocket.look.girth = 1.6f, rocket.look.height = 1.12f;
     rocket.walk = {337, 338, 339, 340}, rocket.fire = {341, 342, 343, 344}, rocket.flashes = {342, 344};
-    rocket.fall = {345, 346, 347}, rocket.corpse = 348, rocket.scale = 0.98f;
-    Boss(out, rocket);
+    rocket.fall = {345, 346, 347}, rocket.corpse = 348, rocket.scale = 0.89f;
 
     BossArt melee;
     melee.look.tunic = C(90, 40, 110), melee.look.trousers = C(50, 40, 55), melee.look.head = C(200, 150, 115);
@@ -196,8 +279,7 @@ void Bosses(std::vector<Image>& out) {
     melee.look.trim = C(200, 190, 170), melee.look.gear = gBare, melee.look.arm = wSmg, melee.look.twin = true;
     melee.look.apron = true, melee.look.girth = 1.75f, melee.look.height = 1.1f;
     melee.walk = {349, 350, 351, 352}, melee.fire = {353, 354, 355, 356}, melee.flashes = {354, 356};
-    melee.fall = {357, 358, 359, 360}, melee.corpse = 361, melee.scale = 0.98f;
-    Boss(out, melee);
+    melee.fall = {357, 358, 359, 360}, melee.corpse = 361, melee.scale = 0.89f;
 
     BossArt volley;
     volley.look.tunic = C(60, 60, 70), volley.look.trousers = C(50, 50, 60), volley.look.head = C(210, 170, 60);
@@ -205,8 +287,7 @@ void Bosses(std::vector<Image>& out) {
     volley.look.trim = C(215, 175, 60), volley.look.gear = gCrest, volley.look.arm = wLauncher;
     volley.look.twin = true, volley.look.armour = true, volley.look.girth = 1.65f, volley.look.height = 1.12f;
     volley.walk = {362, 363, 364, 365}, volley.fire = {366, 367, 368, 369}, volley.flashes = {367, 368};
-    volley.fall = {370, 371, 372, 373, 374, 375}, volley.corpse = 376, volley.scale = 0.98f;
-    Boss(out, volley);
+    volley.fall = {370, 371, 372, 373, 374, 375}, volley.corpse = 376, volley.scale = 0.89f;
 
     BossArt fin;
     fin.look.tunic = C(140, 30, 110), fin.look.trousers = C(70, 30, 60), fin.look.head = C(70, 30, 90);
@@ -215,8 +296,10 @@ void Bosses(std::vector<Image>& out) {
     fin.look.robe = true;
     fin.look.girth = 1.75f, fin.look.height = 1.13f;
     fin.walk = {385, 386, 387, 388}, fin.fire = {389, 390}, fin.flashes = {390};
-    fin.fall = {393, 394, 395, 396, 397, 398, 399}, fin.corpse = 400, fin.scale = 0.98f;
-    Boss(out, fin);
+    fin.fall = {393, 394, 395, 396, 397, 398, 399}, fin.corpse = 400, fin.scale = 0.89f;
+    // One job per boss: together they are the longest part of the sprite build.
+    RunParallel({[&] { Boss(out, gun); }, [&] { Boss(out, rocket); }, [&] { Boss(out, melee); },
+                 [&] { Boss(out, volley); }, [&] { Boss(out, fin); }});
     // Resting between volleys: down on one knee, breathing.
     for (int i = 0; i < 2; i++) {
         Pose rest;
@@ -266,7 +349,7 @@ Model Rocket(Col body, Col nose) {
 
 Image Puff(int stage, bool fire, int seed) {
     Model m;
-    float grow = 1 + stage * 0.55f;
+    float grow = 1 + stage * 0.45f;
     for (int k = 0; k < 5; k++) {
         float x = (Hash(k, seed, 1) - 0.5f) * 6 * grow, y = 30 + (Hash(k, seed, 2) - 0.5f) * 6 * grow + stage * 1.5f;
         float r = (2.5f + Hash(k, seed, 3) * 2) * grow;
@@ -275,12 +358,12 @@ Image Puff(int stage, bool fire, int seed) {
         Prim& p = m.ellipsoid({x, y, float(k)}, {r, r, r}, c);
         if (fire && stage < 2) p.glow = 1;
     }
-    return Shot(m, 0, 1.8f, 63.5f + 30 * 0.8f);
+    return Shot(m, 0, 1.5f, 63.5f + 30 * 0.5f);
 }
 
 Image Blast(int stage, Col hot, int seed) {
     Canvas cv(64, 64, Col{}, 0.0f);
-    float r = 10 + stage * 6;
+    float r = 10 + stage * 5;
     for (int k = 0; k < 9; k++) {
         float a = k * 0.698f + seed, d = r * 0.55f * Hash(k, seed, stage);
         float cx = 32 + std::cos(a) * d, cy = 32 + std::sin(a) * d * 0.8f;
@@ -290,7 +373,7 @@ Image Blast(int stage, Col hot, int seed) {
     }
     if (stage < 2) Disc(cv, 32, 32, r * 0.45f, C(255, 250, 210));
     for (int k = 0; k < 10; k++) {  // flying sparks
-        float a = k * 0.628f + seed * 0.3f, d = r + 3 + stage * 3;
+        float a = k * 0.628f + seed * 0.3f, d = r + 2 + stage * 2;
         Disc(cv, 32 + std::cos(a) * d, 32 + std::sin(a) * d * 0.85f, 1.0f, C(255, 220, 120));
     }
     return ToImage(cv, true);

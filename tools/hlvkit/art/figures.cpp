@@ -112,40 +112,44 @@ Model BuildHuman(const Look& lk, const Pose& p) {
         top.ellipsoid({side * 7.0f * g, H(44.2f), 0}, {2.7f * g, 2.2f, 2.9f * g}, lk.armour ? lk.trim : lk.tunic);
     top.capsule({0, H(45.5f), 0}, {0, H(47.5f), 0.3f}, 2.2f * g, lk.skin * 0.9f);
     // Head.
-    V3 head{0, H(51.5f), 0.4f};
+    // The head is drawn a fifth larger than life so the face reads at the few texels a
+    // soldier's head gets in play.
+    constexpr float kHead = 1.2f;
+    V3 head{0, H(51.5f) + 4.8f * (kHead - 1), 0.4f};
     Model hd;
-    hd.ellipsoid(head, {4.3f, 4.8f, 4.5f}, lk.skin * 1.12f);  // lifted so the lit face stays a skin tone, not tunic brown
-    hd.ellipsoid(head + V3{-1.6f, 0.3f, 4.0f}, {0.8f, 0.65f, 0.5f}, C(30, 25, 25));
-    hd.ellipsoid(head + V3{1.6f, 0.3f, 4.0f}, {0.8f, 0.65f, 0.5f}, C(30, 25, 25));
-    hd.ellipsoid(head + V3{0, -1.0f, 4.4f}, {0.8f, 1.2f, 0.8f}, lk.skin * 0.9f);
-    hd.ellipsoid(head + V3{0, -2.7f, 3.9f}, {1.6f, 0.45f, 0.4f}, C(120, 60, 55));
+    hd.ellipsoid(head, V3{4.3f, 4.8f, 4.5f} * kHead, lk.skin * 1.12f);  // lifted so the lit face stays a skin tone, not tunic brown
+    hd.ellipsoid(head + V3{-1.6f, 0.3f, 4.0f} * kHead, V3{0.8f, 0.65f, 0.5f} * kHead, C(30, 25, 25));
+    hd.ellipsoid(head + V3{1.6f, 0.3f, 4.0f} * kHead, V3{0.8f, 0.65f, 0.5f} * kHead, C(30, 25, 25));
+    hd.ellipsoid(head + V3{0, -1.0f, 4.4f} * kHead, V3{0.8f, 1.2f, 0.8f} * kHead, lk.skin * 0.9f);
+    hd.ellipsoid(head + V3{0, -2.7f, 3.9f} * kHead, V3{1.6f, 0.45f, 0.4f} * kHead, C(120, 60, 55));
+    hd.box(head + V3{0, 1.25f, 4.0f} * kHead, V3{2.7f, 0.35f, 0.35f} * kHead, lk.skin * 0.5f);  // brows
     switch (lk.gear) {
         case gHelmet:  // high enough on the head that the eyes show under the brim
-            hd.ellipsoid(head + V3{0, 2.7f, -0.5f}, {5.0f, 3.3f, 5.1f}, lk.head);
-            hd.ellipsoid(head + V3{0, 1.7f, -0.4f}, {5.7f, 0.75f, 5.8f}, lk.head * 0.85f);
+            hd.ellipsoid(head + V3{0, 2.7f, -0.5f} * kHead, V3{5.0f, 3.3f, 5.1f} * kHead, lk.head);
+            hd.ellipsoid(head + V3{0, 1.7f, -0.4f} * kHead, V3{5.7f, 0.75f, 5.8f} * kHead, lk.head * 0.85f);
             break;
         case gCap:
-            hd.cylinder(head + V3{0, 3.6f, -0.3f}, 4.9f, 1.4f, lk.head);
-            hd.ellipsoid(head + V3{0, 2.5f, 0}, {4.6f, 1.2f, 4.7f}, lk.head * 0.7f);
-            hd.box(head + V3{0, 2.0f, 4.6f}, {3.2f, 0.35f, 1.4f}, C(30, 30, 30), RotX(-15));
-            hd.box(head + V3{0, 2.6f, 4.75f}, {1.0f, 0.5f, 0.2f}, lk.trim);
+            hd.cylinder(head + V3{0, 3.6f, -0.3f} * kHead, 4.9f * kHead, 1.4f * kHead, lk.head);
+            hd.ellipsoid(head + V3{0, 2.5f, 0} * kHead, V3{4.6f, 1.2f, 4.7f} * kHead, lk.head * 0.7f);
+            hd.box(head + V3{0, 2.0f, 4.6f} * kHead, V3{3.2f, 0.35f, 1.4f} * kHead, C(30, 30, 30), RotX(-15));
+            hd.box(head + V3{0, 2.6f, 4.75f} * kHead, V3{1.0f, 0.5f, 0.2f} * kHead, lk.trim);
             break;
         case gBare:
-            hd.ellipsoid(head + V3{0, 1.6f, -0.6f}, {4.5f, 3.7f, 4.5f}, lk.head);
+            hd.ellipsoid(head + V3{0, 1.6f, -0.6f} * kHead, V3{4.5f, 3.7f, 4.5f} * kHead, lk.head);
             break;
         case gHood:
-            hd.ellipsoid(head + V3{0, 0.8f, -0.8f}, {5.2f, 5.8f, 5.2f}, lk.head);
-            hd.ellipsoid(head + V3{0, -0.2f, 1.8f}, {3.6f, 4.2f, 3.0f}, C(20, 15, 25));
-            hd.ellipsoid(head + V3{-1.5f, 0.3f, 4.1f}, {0.8f, 0.6f, 0.5f}, C(255, 90, 40)).glow = 1;
-            hd.ellipsoid(head + V3{1.5f, 0.3f, 4.1f}, {0.8f, 0.6f, 0.5f}, C(255, 90, 40)).glow = 1;
+            hd.ellipsoid(head + V3{0, 0.8f, -0.8f} * kHead, V3{5.2f, 5.8f, 5.2f} * kHead, lk.head);
+            hd.ellipsoid(head + V3{0, -0.2f, 1.8f} * kHead, V3{3.6f, 4.2f, 3.0f} * kHead, C(20, 15, 25));
+            hd.ellipsoid(head + V3{-1.5f, 0.3f, 4.1f} * kHead, V3{0.8f, 0.6f, 0.5f} * kHead, C(255, 90, 40)).glow = 1;
+            hd.ellipsoid(head + V3{1.5f, 0.3f, 4.1f} * kHead, V3{0.8f, 0.6f, 0.5f} * kHead, C(255, 90, 40)).glow = 1;
             break;
         case gCrest:
-            hd.ellipsoid(head + V3{0, 1.6f, -0.2f}, {5.3f, 4.2f, 5.5f}, lk.head);
-            hd.box(head + V3{0, 5.6f, -0.5f}, {0.8f, 2.0f, 4.6f}, lk.trim);
-            hd.box(head + V3{0, 0.6f, 4.9f}, {4.2f, 0.7f, 0.4f}, C(20, 20, 25));
+            hd.ellipsoid(head + V3{0, 1.6f, -0.2f} * kHead, V3{5.3f, 4.2f, 5.5f} * kHead, lk.head);
+            hd.box(head + V3{0, 5.6f, -0.5f} * kHead, V3{0.8f, 2.0f, 4.6f} * kHead, lk.trim);
+            hd.box(head + V3{0, 0.6f, 4.9f} * kHead, V3{4.2f, 0.7f, 0.4f} * kHead, C(20, 20, 25));
             break;
     }
-    hd.transform(RotX(p.tilt), head - V3{0, 4, 0});
+    hd.transform(RotX(p.tilt), head - V3{0, 4 * kHead, 0});
     top.append(hd);
     // Arms and weapon.
     V3 shL{-7.6f * g, H(44), 0}, shR{7.6f * g, H(44), 0};

@@ -154,8 +154,9 @@ Canvas TitleScene() {
         int x = int(Hash(i, 1, 11) * 320), y = int(Hash(i, 2, 11) * 90);
         cv.put(x, y, C(255, 255, 230), 0.5f + Hash(i, 3, 11) * 0.5f);
     }
-    Disc(cv, 262, 46, 14, C(250, 240, 200));
-    Disc(cv, 268, 42, 12, Mix(C(20, 20, 60), C(150, 70, 60), 0.2f));
+    // The moon stands clear of the lettering (rows 8..60), low over the right-hand tower.
+    Disc(cv, 282, 86, 12, C(250, 240, 200));
+    Disc(cv, 287, 82, 10, Mix(C(20, 20, 60), C(150, 70, 60), 0.4f));
     // Mountains, then the fortress on its rock.
     for (int x = 0; x < 320; x++) {
         float m1 = 125 + std::sin(x * 0.021f) * 18 + std::sin(x * 0.07f + 1) * 7;
@@ -176,29 +177,41 @@ Canvas TitleScene() {
     tower(60, 26, 112);
     tower(234, 26, 112);
     tower(132, 56, 84);
-    Poly(cv, {128, 84, 160, 52, 192, 84}, C(50, 30, 40));
-    Rect(cv, 159, 40, 2, 14, C(90, 80, 70));
-    Poly(cv, {161, 40, 176, 44, 161, 48}, C(160, 30, 30));
+    // The keep's roof and flag stay below the lettering.
+    Poly(cv, {128, 84, 160, 64, 192, 84}, C(50, 30, 40));
+    Rect(cv, 159, 56, 2, 10, C(90, 80, 70));
+    Poly(cv, {161, 56, 173, 59, 161, 62}, C(160, 30, 30));
     Ellipse(cv, 160, 182, 10, 14, C(10, 8, 12));
     Rect(cv, 150, 182, 20, 18, C(10, 8, 12));
     return cv;
 }
 
+// The credits over the night view of the fortress: the text on a dark panel between the
+// heading and the walls, a guard's lantern at each side of the gate.
 Canvas Credits() {
-    Canvas cv(320, 200);
+    Canvas cv = TitleScene();
     for (int y = 0; y < 200; y++)
-        for (int x = 0; x < 320; x++) cv.at(x, y) = Mix(C(20, 24, 50), C(8, 8, 20), y / 200.0f);
-    Frame(cv, 6, 6, 308, 188, C(120, 130, 180), C(30, 30, 60));
-    DrawTitle(cv, (320 - TitleWidth("HALVARD", 4)) / 2, 16, "HALVARD", kGold, kGoldDeep, 4);
-    TowerEmblem(cv, 160, 72, 9, C(230, 200, 100), C(40, 30, 20));
+        for (int x = 0; x < 320; x++)
+            if (y < 150) cv.at(x, y) = cv.at(x, y) * 0.55f;
+    DrawTitle(cv, (320 - TitleWidth("HALVARD", 3)) / 2, 8, "HALVARD", kGold, kGoldDeep, 3);
+    TowerEmblem(cv, 40, 22, 8, C(230, 200, 100), C(40, 30, 20));
+    TowerEmblem(cv, 280, 22, 8, C(230, 200, 100), C(40, 30, 20));
+    Rect(cv, 30, 42, 260, 100, C(10, 10, 24), 0.8f);
+    Frame(cv, 30, 42, 260, 100, C(120, 130, 180), C(30, 30, 60));
     const char* lines[] = {"A game on the Brakmor engine", "", "Code, pictures, sound, music and maps",
                            "were all made for this project", "by the Brakmor team.", "", "The fortress, its guards and",
                            "their colours are our own invention.", "", "Thank you for playing!"};
-    int y = 92;
+    int y = 47;
     for (const char* line : lines) {
         std::string s = line;
         DrawText(cv, (320 - TextWidth(s)) / 2, y, s, s.rfind("Thank", 0) == 0 ? kGold : C(210, 215, 235));
-        y += 10;
+        y += 9;
+    }
+    for (int side = -1; side <= 1; side += 2) {  // lanterns by the gate
+        float x = 160 + side * 22;
+        Rect(cv, int(x) - 1, 168, 2, 14, C(60, 50, 40));
+        Disc(cv, x, 166, 3.5f, C(255, 200, 90));
+        Disc(cv, x, 166, 7, C(255, 190, 80), 0.25f);
     }
     return cv;
 }
@@ -208,7 +221,17 @@ Canvas Rating() {
     Rect(cv, 2, 2, 100, 76, C(20, 20, 30));
     Frame(cv, 2, 2, 100, 76, C(240, 240, 240), C(120, 120, 130));
     Frame(cv, 4, 4, 96, 72, C(120, 120, 130), C(240, 240, 240));
-    TowerEmblem(cv, 52, 22, 8, C(230, 200, 100), C(60, 40, 20));
+    // A shield with the tower on it between two sprays of leaves.
+    Poly(cv, {40, 8, 64, 8, 64, 24, 52, 33, 40, 24}, C(150, 30, 30));
+    Poly(cv, {42, 10, 62, 10, 62, 23, 52, 31, 42, 23}, C(190, 40, 40));
+    TowerEmblem(cv, 52, 20, 6, C(230, 200, 100), C(60, 40, 20));
+    for (int side = -1; side <= 1; side += 2)
+        for (int k = 0; k < 5; k++) {
+            float a = (0.9f + k * 0.42f), r = 17;
+            float lx = 52 + side * std::sin(a) * r, ly = 20 + std::cos(a) * r * -0.9f + 6;
+            Ellipse(cv, lx, ly, 2.6f, 1.5f, C(60, 150, 60));
+            Ellipse(cv, lx - 0.5f, ly - 0.4f, 1.4f, 0.8f, C(110, 200, 100));
+        }
     const char* lines[] = {"PLAY FAIR", "Pixel peril,", "fortress fights", "and loud doors"};
     for (int i = 0; i < 4; i++) {
         std::string s = lines[i];
@@ -303,7 +326,7 @@ void MakePictures(std::array<std::optional<Image>, kGraphicsChunks>& pics) {
     put(73, TallyChar('-', 16));
     Canvas scene = TitleScene();
     int tw = TitleWidth("HALVARD", 6);
-    DrawTitle(scene, (320 - tw) / 2, 14, "HALVARD", kGold, kGoldDeep, 6);
+    DrawTitle(scene, (320 - tw) / 2, 8, "HALVARD", kGold, kGoldDeep, 6);
     std::string sub = "The fortress awaits";
     DrawText(scene, (320 - TextWidth(sub)) / 2, 178, sub, C(240, 220, 180));
     Canvas top(320, 80), bottom(320, 120);

@@ -122,8 +122,9 @@ Canvas Rock(Col base, int seed) {
             float n = TileNoise(x * 7 / 64.0f, y / 10.0f, 7, seed);
             float n2 = TileNoise(x * 16 / 64.0f, y / 4.0f, 16, seed + 9);
             float edge = std::fabs(n - 0.5f);
-            Col c = base * (0.7f + n * 0.6f + (n2 - 0.5f) * 0.25f);
-            if (edge < 0.03f) c = base * 0.35f;
+            // Broad, quiet lumps with thin seams: strong blotches read as camouflage.
+            Col c = base * (0.82f + n * 0.32f + (n2 - 0.5f) * 0.16f);
+            if (edge < 0.018f) c = base * 0.5f;
             cv.at(x, y) = c;
         }
     return cv;
@@ -170,15 +171,15 @@ Canvas Material(Mat m, int seed) {
     switch (m) {
         case mGrey: return Blocks(C(122, 122, 126), 32, 16, 0.22f, seed, C(60, 60, 62));
         case mGreyBig: return Blocks(C(115, 115, 120), 32, 32, 0.18f, seed, C(55, 55, 58));
-        // Blue stone keeps to the palette's sky-blue ramp: a muted blue would split into speckles of
-        // three unrelated blues.
-        case mBlue: return Blocks(C(0, 104, 174), 32, 16, 0.2f, seed, C(0, 0, 84));
-        case mBlueBig: return Blocks(C(0, 98, 166), 64, 21, 0.2f, seed, C(0, 0, 76));
+        // Blue stone is a slate on the palette's sea-green ramp: calm beside a green ceiling,
+        // where a muted blue would split into speckles of three unrelated blues.
+        case mBlue: return Blocks(C(40, 112, 118), 32, 16, 0.2f, seed, C(20, 48, 52));
+        case mBlueBig: return Blocks(C(36, 104, 112), 64, 21, 0.2f, seed, C(18, 44, 48));
         case mBrick: return Blocks(C(150, 60, 40), 16, 8, 0.25f, seed, C(95, 85, 75));
         case mBurnt: return Blocks(C(80, 40, 30), 16, 8, 0.35f, seed, C(40, 35, 30));
         case mSand: return Blocks(C(170, 140, 95), 32, 16, 0.15f, seed, C(110, 90, 60));
         case mDark: return Blocks(C(72, 68, 64), 16, 16, 0.25f, seed, C(30, 28, 26));
-        case mPurple: return Blocks(C(115, 55, 135), 32, 16, 0.2f, seed, C(55, 25, 65));
+        case mPurple: return Blocks(C(90, 34, 96), 32, 16, 0.14f, seed, C(44, 16, 48));
         case mMoss: {
             Canvas cv = Blocks(C(110, 115, 105), 32, 16, 0.2f, seed, C(50, 55, 45));
             for (int y = 0; y < 64; y++)
@@ -201,7 +202,7 @@ Canvas Material(Mat m, int seed) {
 
 // ---- ornaments ----
 
-const Col kBannerA[5] = {C(150, 20, 20), C(30, 50, 140), C(30, 110, 45), C(120, 30, 110), C(160, 110, 20)};
+const Col kBannerA[5] = {C(150, 20, 20), C(22, 28, 150), C(30, 110, 45), C(120, 30, 110), C(160, 110, 20)};
 const Col kBannerB[5] = {C(230, 190, 60), C(220, 220, 230), C(230, 200, 80), C(230, 190, 60), C(60, 30, 15)};
 
 void Banner(Canvas& cv, int tint) {
@@ -337,7 +338,7 @@ void Sign(Canvas& cv, const std::string& text) {
 
 void Hazard(Canvas& cv) {
     for (int y = 48; y < 60; y++)
-        for (int x = 0; x < 64; x++) cv.at(x, y) = (x + y) % 16 < 8 ? C(30, 30, 30) : C(210, 170, 30);  // repeats across tiles
+        for (int x = 0; x < 64; x++) cv.at(x, y) = (x + y) % 16 < 8 ? C(30, 30, 30) : C(225, 205, 20);  // repeats across tiles
     Rect(cv, 0, 47, 64, 1, C(60, 60, 60));
     Rect(cv, 0, 60, 64, 1, C(60, 60, 60));
 }
@@ -488,7 +489,9 @@ void Ornament(Canvas& cv, Orn o, int tint, int seed) {
 Canvas DoorFace(int kind) {
     // 0 plain, 1 elevator, 2 locked.
     Canvas cv(64, 64);
-    Col base = kind == 1 ? C(160, 160, 170) : C(70, 100, 120);
+    // The locked door is bronze-red with iron straps, told from the plain blue-grey door at any
+    // distance, not only by its keyhole.
+    Col base = kind == 1 ? C(160, 160, 170) : kind == 2 ? C(135, 62, 38) : C(70, 100, 120);
     for (int y = 0; y < 64; y++)
         for (int x = 0; x < 64; x++) {
             float n = Noise(x / 10.0f, y / 3.0f, 40 + kind) - 0.5f;
@@ -506,7 +509,7 @@ Canvas DoorFace(int kind) {
             if (y < 3 || y > 60 || x < 2 || x > 61) c = base * 0.55f;
             cv.at(x, y) = c;
         }
-    if (kind != 1) {
+    if (kind == 0) {
         Rect(cv, 2, 28, 60, 8, base * 0.8f);
         Rect(cv, 2, 28, 60, 1, base * 1.3f);
         Rect(cv, 2, 35, 60, 1, base * 0.4f);
@@ -519,6 +522,15 @@ Canvas DoorFace(int kind) {
         }
     }
     if (kind == 2) {
+        const Col iron = C(58, 58, 64);
+        for (int strap : {8, 48}) {
+            Rect(cv, 2, strap, 60, 7, iron);
+            Rect(cv, 2, strap, 60, 1, iron * 1.6f);
+            Rect(cv, 2, strap + 6, 60, 1, iron * 0.5f);
+            for (int i = 0; i < 6; i++) Disc(cv, 6 + i * 10.4f, strap + 3.5f, 1.3f, C(205, 170, 80));
+        }
+        Line(cv, 4, 15, 60, 48, 3, iron * 0.9f);
+        Line(cv, 60, 15, 4, 48, 3, iron * 0.9f);
         Rect(cv, 22, 22, 20, 20, C(150, 120, 50));
         Frame(cv, 22, 22, 20, 20, C(230, 200, 110), C(80, 60, 20));
         Disc(cv, 32, 29, 3.5f, C(20, 15, 10));
@@ -562,8 +574,56 @@ Canvas Saturated(const Canvas& src, float brightness, float saturation) {
     return out;
 }
 Canvas LitFace(const Canvas& cv) { return Saturated(cv, 1.0f, 1.3f); }
-// The face turned away from the light.
-Canvas ShadedFace(const Canvas& cv) { return Saturated(cv, 0.72f, 1.45f); }
+
+constexpr float kShade = 0.72f;  // brightness of the face turned away from the light
+
+// For every palette colour, the darker colour of the same hue that stands for it on the face
+// turned away from the light. Darkening the picture and matching again would let a colour
+// fall onto a neighbouring ramp (orange brick turning crimson, a painted sky turning grey), so
+// the two faces of a corner would look like two materials.
+struct ShadeMap {
+    uint8_t to[256];
+    ShadeMap() {
+        auto lum = [](Col c) { return c.r * 0.3f + c.g * 0.59f + c.b * 0.11f; };
+        auto hue = [](Col c) { return std::atan2(1.7320508f * (c.g - c.b), 2 * c.r - c.g - c.b); };
+        auto sat = [](Col c) {
+            float hi = std::max({c.r, c.g, c.b}), lo = std::min({c.r, c.g, c.b});
+            return hi > 0 ? (hi - lo) / hi : 0.0f;
+        };
+        for (int i = 0; i < 256; i++) {
+            Col lit = PaletteColour(i);
+            float li = lum(lit), si = sat(lit);
+            int best = i;
+            float bestScore = 1e30f;
+            for (int j = 0; li > 4 && j < 256; j++) {
+                Col c = PaletteColour(j);
+                float ratio = lum(c) / li, sj = sat(c);
+                float dh = std::fabs(hue(lit) - hue(c));
+                dh = std::min(dh, 6.2831853f - dh) * std::min(1.0f, si / 0.25f);  // greys have no hue to keep
+                float fade = std::max(0.0f, si * 0.6f - sj), gain = std::max(0.0f, sj - si - 0.08f);
+                // Too dark is a smaller fault than too bright or a turned hue.
+                float off = (ratio - kShade) / (ratio < kShade ? 0.15f : 0.06f);
+                float score = Sq(off) + Sq(dh / 0.16f) + Sq(fade / 0.1f) + Sq(gain / 0.06f);
+                if (score < bestScore) bestScore = score, best = j;
+            }
+            to[i] = uint8_t(best);
+        }
+    }
+    static float Sq(float v) { return v * v; }
+};
+
+Image ShadedFace(const Image& lit) {
+    static const ShadeMap map;
+    Image out = lit;
+    for (uint8_t& p : out.pixels) p = map.to[p];
+    return out;
+}
+
+// Both faces of a wall page pair: the shaded one is the lit one mapped colour by colour.
+void AddFaces(std::vector<Image>& pages, const Canvas& cv) {
+    pages.push_back(ToImage(LitFace(cv), false));
+    pages.push_back(ShadedFace(pages.back()));
+}
 
 }  // namespace
 
@@ -574,16 +634,14 @@ std::vector<Image> MakeWalls() {
         const WallDef& d = kWalls[code - 1];
         Canvas cv = Material(d.mat, code * 31);
         Ornament(cv, d.orn, d.tint, code);
-        pages.push_back(ToImage(LitFace(cv), false));
-        pages.push_back(ToImage(ShadedFace(cv), false));
+        AddFaces(pages, cv);
     }
     Canvas doors[3] = {DoorFace(0), DoorFace(1), DoorFace(2)};
     Canvas frame = DoorFrame();
     // Order below the first sprite page: door, frame, elevator door, locked door; each lit
     // (horizontal grid line) then shaded (vertical grid line).
     for (Canvas* c : {&doors[0], &frame, &doors[1], &doors[2]}) {
-        pages.push_back(ToImage(LitFace(*c), false));
-        pages.push_back(ToImage(ShadedFace(*c), false));
+        AddFaces(pages, *c);
     }
     return pages;
 }

@@ -3,6 +3,7 @@
 // the whole 64x64 picture over its full height, so one texel is several screen pixels: the
 // weapons are drawn flat in 2D with few, clear shapes, a light from the upper left and a dark
 // rim, seen from behind the player's right shoulder with the muzzle pointing into the view.
+#include <algorithm>
 #include <cmath>
 
 #include "art.h"
@@ -97,13 +98,14 @@ void Knife(Canvas& cv, int f) {
     // Drawn back, stabbing forward (the blade foreshortens as it points away), then back.
     const float fx[5] = {40, 44, 33, 36, 41}, fy[5] = {50, 54, 38, 44, 50}, ang[5] = {26, 38, 4, 12, 24},
                 len[5] = {22, 20, 14, 18, 22}, sz[5] = {1, 1.05f, 0.9f, 0.95f, 1};
-    Pen p{cv, 0, 0, 1, 1.1f, 0.85f};
+    // Drawn large: a knife is held close to the eye, and a small one reads as a thin line.
+    Pen p{cv, -7, 0, 1.3f, 1.15f, 0.85f};
     float a = ang[f] * 3.14159f / 180, dx = -std::sin(a), dy = -std::cos(a), nx = -dy, ny = dx;
     float bx = fx[f] + dx * 1.5f, by = fy[f] + dy * 1.5f, tx = bx + dx * len[f], ty = by + dy * len[f];
     Forearm(p, fx[f] + 2, fy[f] + 9, fx[f] + 12, 13 * sz[f]);
     // The blade: broad at the guard, a bright cutting edge, a dark spine, a clipped point.
-    p.poly({bx - nx * 3.0f, by - ny * 3.0f, bx + nx * 2.6f, by + ny * 2.6f, tx + nx * 1.4f - dx * 4, ty + ny * 1.4f - dy * 4,
-            tx + nx * 0.4f, ty + ny * 0.4f, tx - nx * 1.6f - dx * 5, ty - ny * 1.6f - dy * 5},
+    p.poly({bx - nx * 3.6f, by - ny * 3.6f, bx + nx * 3.2f, by + ny * 3.2f, tx + nx * 1.8f - dx * 4, ty + ny * 1.8f - dy * 4,
+            tx + nx * 0.4f, ty + ny * 0.4f, tx - nx * 2.0f - dx * 5, ty - ny * 2.0f - dy * 5},
            kSteel);
     p.line(bx - nx * 2.2f, by - ny * 2.2f, tx - nx * 1.2f - dx * 5, ty - ny * 1.2f - dy * 5, 1.1f, kSteelLit);
     p.line(bx + nx * 2.0f, by + ny * 2.0f, tx + nx * 1.0f - dx * 4, ty + ny * 1.0f - dy * 4, 1.0f, kSteelDark);
@@ -226,6 +228,65 @@ void ChainGun(Canvas& cv, int f) {
     if (f == 3) Flash(p, 33.5f, 6.5f, 8.5f, 11);
 }
 
+// Volume: each part (skin, sleeve, steel, wood and brass) is treated as a rounded solid whose
+// height rises over a few texels from its outline, then lit from the upper left, so flat
+// shapes read as a barrel, a slide, a fist. Done on the drawn picture so every frame and
+// every weapon get the same light.
+int Family(Col c) {
+    float hi = std::max({c.r, c.g, c.b}), lo = std::min({c.r, c.g, c.b});
+    if (lo > 215) return 4;                          // white-hot flame
+    if (c.r > 230 && c.g > 120 && c.b < 120) return 4;  // flame
+    if (hi - lo < 28) return 1;                      // steel and bores
+    if (c.b > c.r && c.b > c.g) return 2;            // sleeve
+    if (c.r > 200 && c.g > 140 && c.b > 90) return 3;  // skin, lit
+    if (c.r > c.g && c.g > c.b && c.b > 50) return 3;  // skin
+    return 4;                                        // wood, brass, flame
+}
+
+void Volume(Canvas& cv) {
+    constexpr int kRise = 4;
+    const int w = cv.w, h = cv.h;
+    std::vector<int> fam(size_t(w) * h, 0), dist(size_t(w) * h, kRise);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+            if (cv.al(x, y) >= 0.5f) fam[size_t(y) * w + x] = Family(cv.at(x, y));
+    auto at = [&](int x, int y) { return x < 0 || y < 0 || x >= w || y >= h ? 0 : fam[size_t(y) * w + x]; };
+    // Distance (in texels, up to kRise) to the part's own outline; the bottom row is not an
+    // outline (the arms go on below the picture).
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            int f = fam[size_t(y) * w + x];
+            if (!f) continue;
+            int d = kRise;
+            for (int dy = -kRise; dy <= kRise; dy++)
+                for (int dx = -kRise; dx <= kRise; dx++) {
+                    int yy = std::min(h - 1, y + dy);
+                    if (at(x + dx, yy) != f) d = std::min(d, std::max(std::abs(dx), std::abs(dy)) - 1);
+                }
+            dist[size_t(y) * w + x] = std::max(0, d);
+        }
+    auto height = [&](int x, int y) {
+        x = std::clamp(x, 0, w - 1), y = std::clamp(y, 0, h - 1);
+        float t = float(dist[size_t(y) * w + x]) / kRise;
+        return std::sqrt(std::max(0.0f, 1 - (1 - t) * (1 - t)));
+    };
+    const V3 light = Norm({-0.55f, -0.65f, 0.55f});  // upper left, screen y down
+    Canvas src = cv;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            int f = fam[size_t(y) * w + x];
+            if (!f || f == 4) continue;  // brass and flame keep their own shading
+            V3 n = Norm({(height(x - 1, y) - height(x + 1, y)) * 1.6f, (height(x, y - 1) - height(x, y + 1)) * 1.6f, 1});
+            float diff = Dot(n, light), k = 0.52f + 0.62f * diff;
+            Col c = src.at(x, y) * k;
+            if (f == 1) {  // steel shines where it faces the light
+                float spec = std::pow(std::max(0.0f, Dot(n, Norm(light + V3{0, 0, 1}))), 14.0f);
+                c = c + C(200, 205, 215) * (spec * 0.45f);
+            }
+            cv.at(x, y) = c;
+        }
+}
+
 }  // namespace
 
 void MakeWeapons(std::vector<Image>& s) {
@@ -238,6 +299,7 @@ void MakeWeapons(std::vector<Image>& s) {
                 case 2: MachineGun(cv, f); break;
                 default: ChainGun(cv, f); break;
             }
+            Volume(cv);
             Outline(cv);
             s[401 + w * 5 + f] = ToImage(cv, true);
         }

@@ -18,6 +18,9 @@ constexpr int kDefaultStepLength = 4;
 // Every voice is this much quieter than its instrument (0.75 dB a unit), so that five voices
 // and the drums at once stay inside the chip's output range.
 constexpr int kHeadroom = 6;
+// And every voice and drum this much more, so that the music leaves room in the mixer for
+// two digitized effects at once on top of its loudest chord.
+constexpr int kMixerRoom = 14;
 constexpr size_t kMaxStreamBytes = 0xFFFC;
 
 // Rhythm-mode key bits in register 0xBD.
@@ -387,14 +390,15 @@ bool Compiler::Run(const std::string& text, CompiledSong* out)
         if (t.channel == 0) {
             const int m = kOperator[6], c = kOperator[6] + 3;
             const int regs[5] = {0x20, 0x40, 0x60, 0x80, 0xE0};
+            auto quieter = [](int scale) { return (scale & 0xC0) | std::min(63, (scale & 0x3F) + kMixerRoom); };
             for (int i = 0; i < 5; i++) {
                 add(0, kSetup, regs[i] + m, bass_.bytes[2 * i]);
-                add(0, kSetup, regs[i] + c, bass_.bytes[2 * i + 1]);
+                add(0, kSetup, regs[i] + c, i == 1 ? quieter(bass_.bytes[2 * i + 1]) : bass_.bytes[2 * i + 1]);
             }
             add(0, kSetup, 0xC6, bass_.feedback);
             for (const DrumOp* op : {&snare_, &hihat_, &tom_, &cymbal_})
                 for (int i = 0; i < 5; i++)
-                    add(0, kSetup, regs[i] + op->reg, op->bytes[i]);
+                    add(0, kSetup, regs[i] + op->reg, i == 1 ? quieter(op->bytes[i]) : op->bytes[i]);
             // Drum pitches: bass drum, snare and hi-hat, tom and cymbal.
             const int pitch[3][2] = {{0x150, 2}, {0x200, 3}, {0x140, 3}};
             for (int ch = 6; ch <= 8; ch++) {
@@ -413,7 +417,7 @@ bool Compiler::Run(const std::string& text, CompiledSong* out)
         const int m = kOperator[t.channel], c = kOperator[t.channel] + 3;
         const bool additive = v.feedback & 1;
         auto level = [&](int scale, bool apply) {
-            return apply ? (scale & 0xC0) | std::min(63, (scale & 0x3F) + t.volume + kHeadroom) : scale;
+            return apply ? (scale & 0xC0) | std::min(63, (scale & 0x3F) + t.volume + kHeadroom + kMixerRoom) : scale;
         };
         add(0, kSetup, 0x20 + m, v.bytes[0]);
         add(0, kSetup, 0x20 + c, v.bytes[1]);

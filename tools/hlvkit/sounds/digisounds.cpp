@@ -21,6 +21,10 @@ constexpr double kNyquist = kRate / 2;
 
 using Buf = std::vector<double>;
 
+// The part of full scale the loudest effect may take: the mixer adds two effects at once to
+// the music, and together they must stay below full scale.
+constexpr double kMixerShare = 0.33;
+
 int Samples(double seconds) { return std::max(1, int(seconds * kRate + 0.5)); }
 double TimeOf(int i) { return i / kRate; }
 
@@ -394,19 +398,108 @@ Voice Cry(double length, double p0, double p1, double p2, Vowel v0, Vowel v1, do
     return v;
 }
 
-// An alert: a breathy onset ("h"), then a short shouted vowel.
-Buf Shout(double length, double pitch, Vowel v0, Vowel v1, uint32_t seed) {
-    Voice h = Cry(0.09, pitch, pitch, pitch, v0, v0, 0.9, 0, seed);
-    h.rise = 0.02;
-    h.fall = 0.04;
-    Voice body = Cry(length, pitch * 0.9, pitch * 1.25, pitch * 0.8, v0, v1, 0.12, 0.02, seed + 1);
-    body.peakAt = 0.3;
-    body.rise = 0.02;
-    body.fall = length * 0.4;
-    body.tilt = 0.6;
-    Buf out = MakeVoice(h);
-    for (double& x : out) x *= 0.35;
-    Mix(out, MakeVoice(body), 1.0, Samples(0.05));
+// ---- Speech: consonants around the vowels --------------------------------------------
+
+// The noisy and closed parts of speech. A stop is a short silence (the closure) and a burst;
+// a fricative is hiss in a band (the sample rate keeps "s" below 3.5 kHz); "r" is a tongue
+// trill (the voice fluttering at about 28 Hz); "m" and "n" are a muffled nasal hum.
+enum Cons { cNone, cH, cK, cT, cP, cG, cD, cS, cSh, cF, cR, cM, cN };
+
+struct Part {
+    Cons cons = cNone;
+    double length = 0;       // seconds (voiced parts and fricatives)
+    Vowel from{}, to{};      // formants the voiced part glides between
+    double p0 = 0, p1 = 0, p2 = 0;  // its pitch: start, peak, end (Hz)
+    double breath = 0.12;
+};
+
+Part V(double length, Vowel from, Vowel to, double p0, double p1, double p2, double breath = 0.12) {
+    Part p;
+    p.length = length, p.from = from, p.to = to, p.p0 = p0, p.p1 = p1, p.p2 = p2, p.breath = breath;
+    return p;
+}
+Part K(Cons c, double length = 0) {
+    Part p;
+    p.cons = c, p.length = length;
+    return p;
+}
+
+Buf Hiss(double length, double hz, double q, double level, uint32_t seed) {
+    Buf out(Samples(length), 0.0);
+    Noise noise(seed);
+    BandPass band;
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = band.run(noise.next(), hz, q) * level * Swell(TimeOf(int(i)), length, length * 0.3, length * 0.4);
+    return out;
+}
+
+Buf Burst(double hz, double tau, uint32_t seed) {
+    Buf out(Samples(tau * 5), 0.0);
+    Noise noise(seed);
+    BandPass band;
+    for (size_t i = 0; i < out.size(); ++i) out[i] = band.run(noise.next(), hz, 1.5) * Strike(TimeOf(int(i)), 0.0006, tau) * 2.2;
+    return out;
+}
+
+// Speaks the parts in order. `pitch` carries the voice from part to part for the nasals and
+// the trill, which have no pitch of their own.
+Buf Speak(std::initializer_list<Part> parts, uint32_t seed) {
+    Buf out;
+    double at = 0, pitch = 150;
+    Vowel last = A;
+    for (const Part& p : parts) {
+        ++seed;
+        const int start = Samples(at);
+        switch (p.cons) {
+            case cNone: {
+                Voice v = Cry(p.length, p.p0, p.p1, p.p2, p.from, p.to, p.breath, 0.03, seed);
+                v.rise = 0.012, v.fall = std::min(0.08, p.length * 0.35), v.tilt = 0.7;
+                Mix(out, MakeVoice(v), 1.0, start);
+                at += p.length - 0.012;
+                pitch = p.p2, last = p.to;
+                break;
+            }
+            case cH: Mix(out, MakeVoice(Cry(p.length ? p.length : 0.07, pitch, pitch, pitch, last, last, 0.95, 0, seed)), 0.5, start);
+                at += (p.length ? p.length : 0.07) - 0.02;
+                break;
+            case cK: case cT: case cP: case cG: case cD: {
+                const bool voiced = p.cons == cG || p.cons == cD;
+                const double hz = p.cons == cK || p.cons == cG ? 1700 : p.cons == cT || p.cons == cD ? 2900 : 900;
+                at += 0.035;  // the closure
+                if (voiced) Mix(out, MakeVoice(Cry(0.035, pitch, pitch, pitch, U, U, 0.1, 0, seed)), 0.25, start);
+                Buf b = Burst(hz, voiced ? 0.004 : 0.007, seed);
+                Mix(out, b, voiced ? 0.6 : 1.0, Samples(at));
+                at += double(b.size()) / kRate * 0.6;
+                if (!voiced) {  // aspiration after a voiceless stop
+                    Mix(out, Hiss(0.03, 1500, 0.8, 0.35, seed + 50), 1.0, Samples(at));
+                    at += 0.02;
+                }
+                break;
+            }
+            case cS: case cSh: case cF: {
+                const double len = p.length ? p.length : 0.1;
+                const double hz = p.cons == cS ? 3150 : p.cons == cSh ? 2300 : 1800;
+                Mix(out, Hiss(len, hz, p.cons == cF ? 0.5 : 2.5, p.cons == cF ? 0.3 : 0.45, seed), 1.0, start);
+                at += len - 0.015;
+                break;
+            }
+            case cR: {
+                Voice v = Cry(p.length ? p.length : 0.08, pitch, pitch, pitch * 0.97, Vowel{0, 450, 1200, 1700}, last, 0.15, 0.02, seed);
+                v.gurgle = 0.9, v.rise = 0.01, v.fall = 0.02;
+                Mix(out, MakeVoice(v), 0.8, start);
+                at += (p.length ? p.length : 0.08) - 0.01;
+                break;
+            }
+            case cM: case cN: {
+                const Vowel nasal{0, 270, p.cons == cM ? 1000.0 : 1500.0, 2300};
+                Voice v = Cry(p.length ? p.length : 0.08, pitch, pitch, pitch * 0.95, nasal, nasal, 0.05, 0.01, seed);
+                v.rise = 0.01, v.fall = 0.03;
+                Mix(out, MakeVoice(v), 0.45, start);
+                at += (p.length ? p.length : 0.08) - 0.012;
+                break;
+            }
+        }
+    }
     return out;
 }
 
@@ -446,7 +539,10 @@ struct Effect {
     double room;  // reverberation mixed in (0: dry; shots stay dry to stay short)
 };
 
-Buf GuardAlert() { return Shout(0.34, 175, A, E, 101); }
+// The soldiers shout and die in a tongue of their own: short words with stops and hiss.
+Buf GuardAlert() {  // "Hakta!"
+    return Speak({K(cH), V(0.17, A, A, 170, 215, 190), K(cK), K(cT), V(0.14, A, E, 200, 210, 150)}, 101);
+}
 Buf DogBarks() {
     Buf out = Bark(420, 111);
     Mix(out, Bark(380, 112), 0.9, Samples(0.24));
@@ -466,16 +562,24 @@ Buf DoorOpen() {
 }
 Buf MachineGun() { return MakeShot({0.16, 0.022, 110, 0.5, 0.08, 0.25, 2600, 141}); }
 Buf Pistol() { return MakeShot({0.34, 0.035, 95, 0.6, 0.14, 0.35, 2300, 151}); }
-Buf ChainGun() { return MakeShot({0.085, 0.014, 130, 0.45, 0.04, 0.2, 2900, 161}); }
-Buf SSAlert() { return Shout(0.42, 120, O, A, 171); }
+// Long enough to be heard as a shot (the next one cuts its tail), front-loaded so a burst
+// stays a rattle rather than a wash.
+Buf ChainGun() { return MakeShot({0.13, 0.016, 130, 0.5, 0.05, 0.3, 2900, 161}); }
+Buf SSAlert() {  // "Shtorrk!"
+    return Speak({K(cSh, 0.11), K(cT), V(0.2, O, O, 125, 150, 130), K(cR, 0.09), V(0.08, O, A, 130, 130, 110), K(cK)}, 171);
+}
 Buf Impact() {
     Buf out = MakeThud(55, 0.12, 0.4, 181);
     Mix(out, MakeClick(600, 0.01, 0.06, 182), 0.5);
     return out;
 }
 Buf SSShot() { return MakeShot({0.3, 0.03, 80, 0.8, 0.12, 0.35, 2000, 191}); }
-Buf GuardDeath1() { return MakeVoice(Cry(0.75, 230, 260, 110, A, O, 0.15, 0.04, 201)); }
-Buf GuardDeath2() { return MakeVoice(Cry(0.62, 260, 290, 140, E, A, 0.2, 0.05, 211)); }
+Buf GuardDeath1() {  // "Akh-aaah"
+    return Speak({V(0.12, A, A, 240, 265, 240), K(cK), K(cH, 0.06), V(0.5, A, O, 250, 255, 105, 0.18)}, 201);
+}
+Buf GuardDeath2() {  // "Nyekh-aah"
+    return Speak({K(cN, 0.07), V(0.16, E, E, 265, 295, 270), K(cK), K(cH, 0.05), V(0.36, A, A, 255, 260, 140, 0.2)}, 211);
+}
 Buf Clank() {
     Buf out = MakeBell({0.5, 420, {1, 2.76, 5.4, 8.9, 13.3}, 0.12, 0});
     Mix(out, MakeClick(2200, 0.005, 0.04, 221), 0.6);
@@ -492,7 +596,9 @@ Buf MutantDeath() {
     v.gurgle = 0.75;
     return MakeVoice(v);
 }
-Buf SSDeath() { return MakeVoice(Cry(0.85, 160, 185, 80, A, O, 0.15, 0.04, 261)); }
+Buf SSDeath() {  // "Gahh... mmh"
+    return Speak({K(cG), V(0.55, A, O, 165, 190, 95, 0.15), K(cM, 0.16)}, 261);
+}
 Buf EnemyShot() { return MakeShot({0.3, 0.032, 90, 0.55, 0.13, 0.3, 1900, 271}); }
 Buf DeepGroan() {
     Voice v = Cry(1.4, 90, 100, 60, O, U, 0.25, 0.06, 281);
@@ -517,20 +623,26 @@ Buf LiftSwitch() {
     Mix(out, MakeHum(1.1, 70, 95, 0.25, 0.35, 403), 0.5, Samples(0.12));
     return out;
 }
-Buf GuardDeath3() { return MakeVoice(Cry(0.55, 210, 240, 120, O, A, 0.2, 0.05, 411)); }
-Buf GuardDeath4() { return MakeVoice(Cry(0.7, 190, 215, 95, AE, U, 0.18, 0.05, 421)); }
+Buf GuardDeath3() {  // "Oof-ah"
+    return Speak({V(0.14, O, U, 215, 240, 220), K(cF, 0.08), V(0.32, A, A, 200, 205, 115, 0.22)}, 411);
+}
+Buf GuardDeath4() {  // "Dtaa-uhh"
+    return Speak({K(cD), V(0.58, AE, U, 195, 220, 92, 0.18)}, 421);
+}
 Buf Yelp() {
     Voice v = Cry(0.4, 420, 520, 300, I, E, 0.15, 0.03, 431);
     v.peakAt = 0.3;
     return MakeVoice(v);
 }
-Buf GuardDeath5() { return MakeVoice(Cry(0.6, 240, 300, 160, I, A, 0.15, 0.04, 441)); }
-Buf GuardDeath6() {
-    Voice v = Cry(0.8, 200, 230, 90, A, U, 0.22, 0.06, 451);
-    v.gurgle = 0.2;
-    return MakeVoice(v);
+Buf GuardDeath5() {  // "Pyah! ...ss"
+    return Speak({K(cP), V(0.42, I, A, 250, 305, 160), K(cS, 0.12)}, 441);
 }
-Buf GuardDeath7() { return MakeVoice(Cry(0.5, 280, 310, 170, E, O, 0.18, 0.04, 461)); }
+Buf GuardDeath6() {  // "Krrah-uh"
+    return Speak({K(cK), K(cR, 0.1), V(0.55, A, U, 205, 235, 88, 0.22)}, 451);
+}
+Buf GuardDeath7() {  // "Heh-tho"
+    return Speak({K(cH), V(0.16, E, E, 285, 315, 280), K(cT), V(0.3, O, O, 270, 275, 165, 0.2)}, 461);
+}
 Buf HealthChime() { return Chime({660, 990}, 0.09, 0.15); }
 Buf WeaponPickup() {
     Buf out = MakeClick(1200, 0.01, 0.06, 471);
@@ -538,11 +650,17 @@ Buf WeaponPickup() {
     Mix(out, Chime({587, 880}, 0.08, 0.14), 0.6, Samples(0.2));
     return out;
 }
-Buf OfficerAlert() { return Shout(0.3, 200, E, AE, 481); }
+Buf OfficerAlert() {  // "Kesht!"
+    return Speak({K(cK), V(0.2, E, AE, 195, 240, 210), K(cSh, 0.1), K(cT)}, 481);
+}
 Buf MutantGrowl() { return Growl(0.6, 85, 491); }
-Buf OfficerDeath() { return MakeVoice(Cry(0.7, 250, 280, 120, AE, O, 0.2, 0.05, 501)); }
+Buf OfficerDeath() {  // "Ghat-nooo"
+    return Speak({K(cG), V(0.16, AE, A, 255, 285, 250), K(cT), K(cN, 0.07), V(0.45, O, O, 240, 245, 118, 0.2)}, 501);
+}
 Buf Snarl() { return Growl(0.35, 160, 511); }
-Buf BossAlert() { return Shout(0.55, 95, O, A, 521); }
+Buf BossAlert() {  // "Grrahn!"
+    return Speak({K(cG), K(cR, 0.12), V(0.36, A, A, 96, 120, 98), K(cN, 0.12)}, 521);
+}
 Buf BossDeath() {
     Voice v = Cry(1.5, 110, 130, 55, A, U, 0.2, 0.07, 531);
     v.fall = 0.7;
@@ -620,7 +738,7 @@ std::vector<uint8_t> SynthesizeDigiSound(int index) {
     const Effect& e = kEffects[index];
     Buf b = e.make();
     if (e.room > 0) b = Room(std::move(b), e.room, 0.25);
-    return Finish(std::move(b), e.peak);
+    return Finish(std::move(b), e.peak * kMixerShare);
 }
 
 void AddDigiSounds(DataSet& data, const std::string&) {
