@@ -36,10 +36,10 @@ endif
 # Runs every benchmark, and fails if any of them fails (a benchmark below its own gate exits
 # with a status of its own), after all have run.
 bench: build
-	@failed=; for b in $(BUILD)/bench/bench_*; do \
-	  [ -x "$$b" ] || continue; "$$b" || failed="$$failed $${b##*/}"; \
-	done; \
-	if [ -n "$$failed" ]; then echo "make bench: failed:$$failed" >&2; exit 1; fi
+	@status=0; for b in $(BUILD)/bench/bench_*; do \
+	  [ -x "$$b" ] || continue; \
+	  "$$b" || { rc=$$?; echo "make bench: $$(basename $$b) exited with status $$rc"; status=1; }; \
+	done; exit $$status
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan $(BUILD)-fuzz

@@ -1,15 +1,22 @@
-// FM synthesis benchmark: the music hook rendering a busy song on all eight music channels
-// plus an FM effect on channel 0, and two digitized effects mixed in, as the mixer does for
-// each block. Reports the seconds of audio made per second of CPU time on one core.
+// FM synthesis benchmark, for every emulator core the FM adapter has: the music hook
+// rendering a busy song on all eight music channels plus an FM effect on channel 0, and two
+// digitized effects mixed in, as the mixer does for each block. Reports the seconds of audio
+// made per second of CPU time on one core, and the hook's own share: the same register
+// writes replayed straight into a chip of the same core, timed without the hook.
 //
-//   build/bench/bench_fm [seconds of audio, default 120]
+//   build/bench/bench_fm [seconds of audio per round, default 30]
 //
-// Runs headless on SDL's dummy audio driver, paused, so only this thread does the work.
+// Each figure is the best of three rounds.
+//
+// Exits 2 when a target is missed: the default core at 200 times real time or more, every
+// core at 10 times or more, and the hook within 10 % of its core's own cost. Runs headless on
+// SDL's dummy audio driver, paused, so only this thread does the work.
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,13 +28,16 @@
 #include "ks_ca.h"
 #include "ks_pm.h"
 #include "ks_sd.h"
+#include "pl_fm.h"
 #include "writers.h"
 
 namespace {
 
 constexpr int kRate = 44100;
 constexpr int kBlockFrames = 2048;
-constexpr double kRequiredRatio = 200.0;
+constexpr double kDefaultRatio = 200.0;  // the default core, x real time
+constexpr double kEveryRatio = 10.0;     // every core
+constexpr double kHookShare = 0.10;      // the hook's cost beyond its core's, at most
 
 double ThreadSeconds()
 {
@@ -89,11 +99,107 @@ std::vector<uint8_t> Effect()
     return e;
 }
 
+// Register writes seen during the hook run, with the block they came before.
+struct Write {
+    long block;
+    int reg, value;
+};
+std::vector<Write> writes;
+long currentBlock = 0;
+
+struct Result {
+    double hookRatio;   // the whole mix, x real time
+    double hookCpu;     // seconds in the hook
+    double coreCpu;     // seconds for the same chip work without it
+};
+
+Result RunCore(double seconds, std::vector<uint8_t>& song, std::vector<uint8_t>& effect)
+{
+    optSampleRate = kRate;
+    optAudioBuffer = kBlockFrames;
+    Mix_OpenAudio(kRate, AUDIO_S16LSB, 2, kBlockFrames);
+    SDL_PauseAudio(1);  // the audio thread stays out of the measurement
+    SDL_Delay(50);
+    SD_Startup();
+    if (!soundStarted) {
+        std::fprintf(stderr, "bench_fm: the sound layer did not start\n");
+        std::exit(1);
+    }
+    SD_PrepareSound(0);
+    SD_PrepareSound(1);
+
+    // The song and the effect go where the archive would have put them.
+    audiostarts = static_cast<int32_t*>(std::calloc(NUMSOUNDCHUNKS + 1, sizeof(int32_t)));
+    audiostartcount = NUMSOUNDCHUNKS + 1;
+    for (int i = STARTMUSIC + 1; i <= NUMSOUNDCHUNKS; i++)
+        audiostarts[i] = int32_t(song.size());
+    audiosegs[STARTMUSIC] = song.data();
+    audiosegs[STARTADLIBSOUNDS + 1] = effect.data();
+
+    SD_SetSoundMode(FX_ADLIB);
+    SD_SetMusicMode(MUSIC_ADLIB);
+    SD_StartMusic(STARTMUSIC);
+
+    const Mix_Chunk* chunks[2] = {SoundChunks[0], SoundChunks[1]};
+    std::vector<int16_t> block(2 * kBlockFrames);
+    const long blocks = long(seconds * kRate / kBlockFrames);
+    Uint32 digiAt[2] = {0, 4096};
+
+    writes.clear();
+    currentBlock = -1;
+    PL_FmSetWriteObserver([](int reg, int value) { writes.push_back({currentBlock, reg, value}); });
+    double hook = 0;
+    const double start = ThreadSeconds();
+    for (long b = 0; b < blocks; b++) {
+        currentBlock = b;
+        if (b % 40 == 0)
+            SD_PlaySound(1);  // the effect restarts now and then
+        const double h0 = ThreadSeconds();
+        SD_MixFmOutput(nullptr, reinterpret_cast<uint8_t*>(block.data()), kBlockFrames * 4);
+        hook += ThreadSeconds() - h0;
+        for (int c = 0; c < 2; c++) {
+            const Uint32 bytes = kBlockFrames * 4;
+            if (digiAt[c] + bytes > chunks[c]->alen)
+                digiAt[c] = 0;
+            SDL_MixAudio(reinterpret_cast<Uint8*>(block.data()), chunks[c]->abuf + digiAt[c],
+                         bytes, MIX_MAX_VOLUME);
+            digiAt[c] += bytes;
+        }
+    }
+    const double cpu = ThreadSeconds() - start;
+    PL_FmSetWriteObserver(nullptr);
+
+    audiosegs[STARTMUSIC] = nullptr;
+    audiosegs[STARTADLIBSOUNDS + 1] = nullptr;
+    SD_Shutdown();
+    Mix_CloseAudio();
+    Mix_CloseAudio();
+    std::free(audiostarts);
+    audiostarts = nullptr;
+
+    // The chip's own work: the same writes before the same blocks, on a fresh chip. The hook
+    // renders a block in pieces between its timer steps; the core's cost barely depends on
+    // the piece size, so whole blocks are rendered here.
+    PL_FmInit(1, PL_FM_CLOCK, kRate);
+    size_t w = 0;
+    const double c0 = ThreadSeconds();
+    for (long b = 0; b < blocks; b++) {
+        for (; w < writes.size() && writes[w].block <= b; w++)
+            PL_FmWrite(0, writes[w].reg, writes[w].value);
+        PL_FmUpdate(0, block.data(), kBlockFrames);
+    }
+    const double core = ThreadSeconds() - c0;
+    PL_FmShutdown();
+
+    const double audio = double(blocks) * kBlockFrames / kRate;
+    return {audio / cpu, hook, core};
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const double seconds = argc > 1 ? std::atof(argv[1]) : 120.0;
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 30.0;
     setenv("SDL_AUDIODRIVER", "dummy", 0);
 
     char dir[] = "/tmp/bench_fm-XXXXXX";
@@ -119,69 +225,41 @@ int main(int argc, char** argv)
     std::strcpy(extension, "hlv");
     PM_Open();
 
-    optSampleRate = kRate;
-    optAudioBuffer = kBlockFrames;
-    Mix_OpenAudio(kRate, AUDIO_S16LSB, 2, kBlockFrames);
-    SDL_PauseAudio(1);  // the audio thread stays out of the measurement
-    SDL_Delay(50);
-    SD_Startup();
-    if (!soundStarted) {
-        std::fprintf(stderr, "bench_fm: the sound layer did not start\n");
-        return 1;
-    }
-    SD_PrepareSound(0);
-    SD_PrepareSound(1);
-
-    // The song and the effect go where the archive would have put them.
     std::vector<uint8_t> song = BusySong(), effect = Effect();
-    audiostarts = static_cast<int32_t*>(std::calloc(NUMSOUNDCHUNKS + 1, sizeof(int32_t)));
-    audiostartcount = NUMSOUNDCHUNKS + 1;
-    for (int i = STARTMUSIC + 1; i <= NUMSOUNDCHUNKS; i++)
-        audiostarts[i] = int32_t(song.size());
-    audiosegs[STARTMUSIC] = song.data();
-    audiosegs[STARTADLIBSOUNDS + 1] = effect.data();
-
-    SD_SetSoundMode(FX_ADLIB);
-    SD_SetMusicMode(MUSIC_ADLIB);
-    SD_StartMusic(STARTMUSIC);
-
-    const Mix_Chunk* chunks[2] = {SoundChunks[0], SoundChunks[1]};
-    std::vector<int16_t> block(2 * kBlockFrames);
-    const long blocks = long(seconds * kRate / kBlockFrames);
-    Uint32 digiAt[2] = {0, 4096};
-
-    const double start = ThreadSeconds();
-    for (long b = 0; b < blocks; b++) {
-        if (b % 40 == 0)
-            SD_PlaySound(1);  // the effect restarts now and then
-        SD_MixFmOutput(nullptr, reinterpret_cast<uint8_t*>(block.data()), kBlockFrames * 4);
-        for (int c = 0; c < 2; c++) {
-            const Uint32 bytes = kBlockFrames * 4;
-            if (digiAt[c] + bytes > chunks[c]->alen)
-                digiAt[c] = 0;
-            SDL_MixAudio(reinterpret_cast<Uint8*>(block.data()), chunks[c]->abuf + digiAt[c],
-                         bytes, MIX_MAX_VOLUME);
-            digiAt[c] += bytes;
+    std::printf("bench_fm: %.0f s of 44100 Hz stereo audio (8 music channels, 1 effect, 2 "
+                "digitized) per core, on one core's CPU time\n",
+                seconds);
+    std::printf("%-8s %14s %14s %12s %10s\n", "core", "x real time", "core alone", "hook adds",
+                "");
+    bool met = true;
+    for (int c = 0; c < PL_FmCoreCount(); c++) {
+        const char* name = PL_FmCoreName(c);
+        setenv("BRAKMOR_OPL", name, 1);
+        // The least of three rounds of each figure: other work on the machine only ever
+        // adds time.
+        Result r = RunCore(seconds, song, effect);
+        for (int round = 1; round < 3; round++) {
+            const Result again = RunCore(seconds, song, effect);
+            r.hookRatio = std::max(r.hookRatio, again.hookRatio);
+            r.hookCpu = std::min(r.hookCpu, again.hookCpu);
+            r.coreCpu = std::min(r.coreCpu, again.coreCpu);
         }
+        const double share = (r.hookCpu - r.coreCpu) / r.coreCpu;
+        const double coreRatio = seconds / r.coreCpu;
+        const double needed = c == 0 ? kDefaultRatio : kEveryRatio;
+        const bool ok = r.hookRatio >= needed && share <= kHookShare;
+        std::printf("%-8s %14.0f %14.0f %11.1f%% %10s%s\n", name, r.hookRatio, coreRatio,
+                    100 * share, ok ? "ok" : "MISSED", c == 0 ? "  (default)" : "");
+        met &= ok;
     }
-    const double cpu = ThreadSeconds() - start;
-    const double audio = double(blocks) * kBlockFrames / kRate;
-    const double ratio = audio / cpu;
+    unsetenv("BRAKMOR_OPL");
+    std::printf("targets: the default at %.0fx real time or more, every core at %.0fx or more, "
+                "the hook within %.0f%% of its core's cost: %s\n",
+                kDefaultRatio, kEveryRatio, 100 * kHookShare, met ? "met" : "MISSED");
 
-    std::printf("bench_fm: %.1f s of 44100 Hz stereo audio (8 music channels, 1 effect, 2 "
-                "digitized) in %.3f s of CPU: %.0f times real time (needed: %.0f) %s\n",
-                audio, cpu, ratio, kRequiredRatio, ratio >= kRequiredRatio ? "ok" : "TOO SLOW");
-
-    audiosegs[STARTMUSIC] = nullptr;
-    audiosegs[STARTADLIBSOUNDS + 1] = nullptr;
-    SD_Shutdown();
-    Mix_CloseAudio();
-    Mix_CloseAudio();
     PM_Close();
-    std::free(audiostarts);
-    audiostarts = nullptr;
     SDL_Quit();
     unlink("vswap.hlv");
     rmdir(dir);
-    return ratio >= kRequiredRatio ? 0 : 2;
+    return met ? 0 : 2;
 }

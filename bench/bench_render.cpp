@@ -1,213 +1,27 @@
 // Renderer benchmark: whole frames (floor, ceiling, walls, sprites, weapon and the copy to the
-// display surface) of fixed scenes at three screen sizes, each against the floor of its frame
-// size: a frame that only writes every pixel once and copies it once, measured in the same run.
+// display surface) of fixed scenes at three screen sizes, headless on SDL's dummy video driver,
+// each against two floors of its frame size measured in the same run: the game's floor (every
+// pixel written once, then the frame copied once through the copy the game uses) and the plain
+// floor (one memset of the frame and one memcpy of it, as the C library does them).
 //
-//   build/bench/bench_render [frames] [--bmp DIR]
+//   build/bench/bench_render [frames] [--bmp DIR] [--scene NAME]
 //
-// With --bmp the last frame of every scene is saved as DIR/SCENE-WxH.bmp for a look.
-// The scenes are places in the first Halvard level (the map archive of the built data set,
-// BRAKMOR_DATA_DIR). The data set's page file is used when it has one; until then the
-// benchmark writes its own page file of generated walls and sprites. The room full of sprites
-// gets 60 guards placed by the benchmark, since the level's enemies are spawned by the enemy
-// module. Runs headless on SDL's dummy video driver, on one core.
-#include <SDL.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <string>
-#include <vector>
-
-#include "br_def.h"
-#include "br_draw.h"
-#include "br_game.h"
-#include "br_main.h"
-#include "br_play.h"
-#include "br_world.h"
-#include "ks_ca.h"
-#include "ks_pm.h"
-#include "ks_vl.h"
-#include "writers.h"
+// With --bmp the last frame of every scene is saved as DIR/SCENE-WxH.bmp for a look; with
+// --scene only the scenes whose name contains NAME are drawn (for a profiler).
+// Exits 2 when a target is missed: at 1920x1200 every scene within 2x the game's floor, and at
+// 640x400 every scene at 4000 frames a second or more. Run it on one core (taskset -c N).
+#include "scenes.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Median;
+using bench::Ms;
 
-constexpr int kFirstSprite = 64;  // wall codes 1..28 and the eight door pages
-constexpr int kSpriteCount = 421;
-constexpr int kGuard = 50;
+constexpr double kWideFloorRatio = 2.0;  // 1920x1200, x the game's floor
+constexpr double kSmallFps = 4000.0;     // 640x400
 
-hlv::Image Wall(uint8_t base, int seed)
-{
-    hlv::Image img(64, 64);
-    for (int y = 0; y < 64; y++)
-        for (int x = 0; x < 64; x++) {
-            const bool mortar = y % 16 == 0 || (x + (y / 16) * 16 * seed) % 32 == 0;
-            img.at(x, y) = mortar ? 24 : static_cast<uint8_t>(base + (x * 7 + y * 3 + seed) % 5);
-        }
-    return img;
-}
-
-hlv::Image Figure(uint8_t base, int x0, int x1, int y0)
-{
-    hlv::Image img(64, 64);
-    img.opaque.assign(64 * 64, 0);
-    for (int y = y0; y < 64; y++)
-        for (int x = x0; x <= x1; x++) {
-            // A rounded outline, so the posts vary in length.
-            const int dx = 2 * x - (x0 + x1);
-            if (dx * dx > (x1 - x0) * (x1 - x0) * (y + 64 - y0) / 128)
-                continue;
-            img.opaque[y * 64 + x] = 1;
-            img.at(x, y) = static_cast<uint8_t>(base + (x + y) % 4);
-        }
-    return img;
-}
-
-void WritePageFile(const std::string& path)
-{
-    std::vector<hlv::Bytes> pages;
-    for (int p = 0; p < kFirstSprite; p++)
-        pages.push_back(hlv::EncodeWall(Wall(static_cast<uint8_t>(32 + 16 * (p % 8)), p)));
-    for (int s = 0; s < kSpriteCount; s++) {
-        if (s >= kGuard && s < kGuard + 8)
-            pages.push_back(hlv::EncodeSprite(Figure(192, 16, 47, 4)));
-        else if (s >= SPR_KNIFEREADY)
-            pages.push_back(hlv::EncodeSprite(Figure(24, 24, 39, 36)));
-        else
-            pages.push_back(hlv::EncodeSprite(
-                Figure(static_cast<uint8_t>(200 + s % 6 * 8), 20, 43, 8 + s % 24)));
-    }
-    pages.push_back(hlv::SplitSounds({}).directory);
-    const hlv::Bytes file = hlv::BuildPageFile(pages, kFirstSprite, kFirstSprite + kSpriteCount);
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(file.data()),
-               static_cast<std::streamsize>(file.size()));
-}
-
-// The data set's page file serves once it holds the walls and every sprite the scenes draw.
-bool HasWallsAndSprites(const std::string& path)
-{
-    uint8_t head[6] = {};
-    std::ifstream(path, std::ios::binary).read(reinterpret_cast<char*>(head), sizeof head);
-    const int spritePage = head[2] | head[3] << 8, soundPage = head[4] | head[5] << 8;
-    return spritePage >= 2 * 21 + 8 && soundPage - spritePage > SPR_CHAINREADY + 4;
-}
-
-// ---------------------------------------------------------------------------------------
-// Scenes in the first Halvard level
-
-statetype guardState{1, kGuard, 0, nullptr, nullptr, nullptr};
-
-void LoadLevel()
-{
-    progress.episodenum = 0;
-    progress.levelnum = 0;
-    BuildLevel();
-    pwallstate = 0;
-}
-
-void PlacePlayer(double x, double y, int facing)
-{
-    playeractor->posx = static_cast<int32_t>(x * 65536);
-    playeractor->posy = static_cast<int32_t>(y * 65536);
-    playeractor->tilex = static_cast<uint16_t>(playeractor->posx >> 16);
-    playeractor->tiley = static_cast<uint16_t>(playeractor->posy >> 16);
-    playeractor->facing = static_cast<int16_t>(facing);
-}
-
-void AddGuard(double x, double y, dirtype heading)
-{
-    GetNewActor();
-    objstruct* ob = freshactor;
-    ob->kind = guardobj;
-    ob->posx = static_cast<int32_t>(x * 65536);
-    ob->posy = static_cast<int32_t>(y * 65536);
-    ob->tilex = static_cast<uint16_t>(ob->posx >> 16);
-    ob->tiley = static_cast<uint16_t>(ob->posy >> 16);
-    ob->curstate = &guardState;
-    ob->heading = heading;
-}
-
-void SetDoor(int x, int y, uint16_t position)
-{
-    const uint8_t code = tilegrid[x][y];
-    if (code & DOORTILEBIT)
-        doorposition[code & 0x7F] = position;
-}
-
-// The pillar hall, from its west end.
-void OpenHall(int frame)
-{
-    if (frame == 0)
-        LoadLevel();
-    PlacePlayer(23.5, 37.2, 8);
-}
-
-// The long east-west passage through the pillar hall: its west door half open, the east one
-// three-quarters.
-void CorridorWithDoors(int frame)
-{
-    if (frame == 0) {
-        LoadLevel();
-        SetDoor(21, 36, 0x8000);
-        SetDoor(41, 36, 0xC000);
-    }
-    PlacePlayer(16.5, 36.5, 0);
-}
-
-// The pillar hall with its statics and 60 guards, seen from its north-west corner.
-void RoomOfSprites(int frame)
-{
-    if (frame == 0) {
-        LoadLevel();
-        for (int i = 0; i < 60; i++)
-            AddGuard(24.4 + (i % 10) * 1.6, 33.6 + (i / 10) * 1.55, static_cast<dirtype>(i % 8));
-    }
-    PlacePlayer(22.6, 31.6, 315);
-}
-
-// The push-wall of the gold-key room sliding west into the vault; its position moves with
-// the frame number.
-void PushWallInMotion(int frame)
-{
-    if (frame == 0) {
-        LoadLevel();
-        pwallx = 7;
-        pwally = 27;
-        pwalldir = di_west;
-        pwalltile = tilegrid[7][27];
-        tilegrid[7][27] = DOORSIDEBIT;
-        tilegrid[6][27] = DOORSIDEBIT;
-        pwallstate = 1;
-        PlacePlayer(9.2, 27.5, 175);
-    }
-    pwallpos = static_cast<uint16_t>(frame % 64);
-}
-
-struct Scene {
-    const char* name;
-    void (*build)(int frame);
-};
-
-constexpr Scene kScenes[] = {
-    {"open hall", OpenHall},
-    {"corridor with doors", CorridorWithDoors},
-    {"room full of sprites", RoomOfSprites},
-    {"push-wall in motion", PushWallInMotion},
-};
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-// The floor: every pixel of the frame written once, then the frame copied to the display.
+// The game's floor: every pixel of the frame written once, then shown as the game shows it.
 double FloorFrameMs(int frames)
 {
     std::vector<double> times;
@@ -218,18 +32,38 @@ double FloorFrameMs(int frames)
             std::memset(pixels + y * screenBuffer->pitch, (f + y) & 0xFF,
                         static_cast<size_t>(screenBuffer->w));
         VL_UnlockSurface(screenBuffer);
-        SDL_UpperBlit(screenBuffer, nullptr, displaySurface, nullptr);
-        SDL_UpdateRect(displaySurface, 0, 0, 0, 0);
+        VH_UpdateScreen();
         const auto t1 = Clock::now();
         if (f >= 0)
-            times.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+            times.push_back(Ms(t0, t1));
     }
     return Median(times);
 }
 
-const char* bmpDir = nullptr;
+// The plain floor: one memset of a frame of this size and one memcpy of it.
+double PlainFloorMs(int frames)
+{
+    const size_t bytes = static_cast<size_t>(screenWidth) * screenHeight;
+    std::vector<uint8_t> frame(bytes), shown(bytes);
+    std::vector<double> times;
+    for (int f = -10; f < frames; f++) {
+        const auto t0 = Clock::now();
+        std::memset(frame.data(), f & 0xFF, bytes);
+        std::memcpy(shown.data(), frame.data(), bytes);
+        const auto t1 = Clock::now();
+        if (f >= 0)
+            times.push_back(Ms(t0, t1));
+    }
+    // Keeps the copy from being left out as unused.
+    volatile uint8_t sink = shown[bytes / 2];
+    (void)sink;
+    return Median(times);
+}
 
-double SceneFrameMs(const Scene& scene, int frames)
+const char* bmpDir = nullptr;
+const char* sceneFilter = nullptr;
+
+double SceneFrameMs(const bench::Scene& scene, int frames)
 {
     scene.build(0);
     std::vector<double> times;
@@ -240,7 +74,7 @@ double SceneFrameMs(const Scene& scene, int frames)
         RenderFrame();
         const auto t1 = Clock::now();
         if (f >= 0)
-            times.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+            times.push_back(Ms(t0, t1));
     }
     if (bmpDir) {
         std::string file = std::string(scene.name) + "-" + std::to_string(screenWidth) + "x" +
@@ -260,90 +94,72 @@ int main(int argc, char* argv[])
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "--bmp") == 0 && i + 1 < argc)
             bmpDir = argv[++i];
+        else if (std::strcmp(argv[i], "--scene") == 0 && i + 1 < argc)
+            sceneFilter = argv[++i];
         else
             frames = std::max(1, std::atoi(argv[i]));
     }
     setenv("SDL_VIDEODRIVER", "dummy", 0);
 
-    // A folder with the data set's files and, if the data set has none yet, our page file.
-    char dir[] = "/tmp/bench_render-XXXXXX";
-    if (!mkdtemp(dir)) {
-        std::perror("mkdtemp");
+    bench::Data data("bench_render");
+    if (!data.ok)
         return 1;
-    }
-    const std::string data = BRAKMOR_DATA_DIR;
-    const char* const files[] = {"maphead.hlv", "gamemaps.hlv", "vgahead.hlv", "vgadict.hlv",
-                                 "vgagraph.hlv", "audiohed.hlv", "audiot.hlv", "vswap.hlv"};
-    bool ownPages = false;
-    for (const char* f : files) {
-        const std::string from = data + "/" + f, to = std::string(dir) + "/" + f;
-        const bool pages = std::strcmp(f, "vswap.hlv") == 0;
-        if (access(from.c_str(), R_OK) == 0 && (!pages || HasWallsAndSprites(from))) {
-            if (symlink(from.c_str(), to.c_str()) != 0) {
-                std::perror("symlink");
-                return 1;
-            }
-        } else if (pages) {
-            WritePageFile(to);
-            ownPages = true;
-        } else {
-            std::printf("bench_render: the data set in %s has no %s; build it first\n",
-                        data.c_str(), f);
-            return 1;
-        }
-    }
-    char cwd[4096];
-    if (!getcwd(cwd, sizeof cwd) || chdir(dir) != 0) {
-        std::perror("chdir");
-        return 1;
-    }
-    std::strcpy(extension, "hlv");
-    std::strcpy(graphext, "hlv");
-    std::strcpy(audioext, "hlv");
-    PM_Open();
-    CA_Startup();
-
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
         std::printf("SDL_Init: %s\n", SDL_GetError());
         return 1;
     }
-    fullscreen = false;
-    InitTrigTables();
-    BuildWallPageTables();
-    mapon = 0;
-    progress.gun = 1;
-    progress.gunframe = 0;
+    bench::PrepareGame();
 
     std::printf("Renderer, whole frames at view size 21 (the whole screen), median of %d frames\n"
                 "Scenes from Halvard level 1; walls and sprites from %s\n",
-                frames, ownPages ? "a generated page file" : "the data set");
-    std::printf("%-10s %-22s %10s %10s %12s\n", "screen", "scene", "ms/frame", "frames/s",
-                "x floor");
+                frames, data.ownPages ? "a generated page file" : "the data set");
+    std::printf("%-10s %-30s %10s %10s %9s %9s\n", "screen", "scene", "ms/frame", "frames/s",
+                "x floor", "x plain");
     struct Size {
         uint32_t w, h;
     } const sizes[] = {{320, 200}, {640, 400}, {1920, 1200}};
+    bool met = true;
     for (const Size& size : sizes) {
         screenWidth = size.w;
         screenHeight = size.h;
         VL_SetVGAPlaneMode();
         ChangeViewSize(21);
         const double floor = FloorFrameMs(frames);
+        const double plain = PlainFloorMs(frames);
         char screen[32];
         std::snprintf(screen, sizeof screen, "%ux%u", size.w, size.h);
-        std::printf("%-10s %-22s %10.4f %10.0f %12s\n", screen, "floor (write + copy)", floor,
-                    1000 / floor, "1.00");
-        for (const Scene& scene : kScenes) {
+        std::printf("%-10s %-30s %10.4f %10.0f %9.2f %9.2f\n", screen, "floor (write + copy)",
+                    floor, 1000 / floor, 1.0, floor / plain);
+        std::printf("%-10s %-30s %10.4f %10.0f %9.2f %9.2f\n", screen,
+                    "plain floor (memset + memcpy)", plain, 1000 / plain, plain / floor, 1.0);
+        double worst = 0;
+        const char* worstName = "";
+        for (const bench::Scene& scene : bench::kScenes) {
+            if (sceneFilter && !std::strstr(scene.name, sceneFilter))
+                continue;
             const double ms = SceneFrameMs(scene, frames);
-            std::printf("%-10s %-22s %10.4f %10.0f %12.2f\n", screen, scene.name, ms, 1000 / ms,
-                        ms / floor);
+            std::printf("%-10s %-30s %10.4f %10.0f %9.2f %9.2f\n", screen, scene.name, ms,
+                        1000 / ms, ms / floor, ms / plain);
+            if (ms > worst) {
+                worst = ms;
+                worstName = scene.name;
+            }
         }
+        std::printf("%-10s %-30s %10.4f %10.0f %9.2f %9.2f", screen, "worst", worst, 1000 / worst,
+                    worst / floor, worst / plain);
+        if (size.w == 1920) {
+            const bool ok = worst / floor <= kWideFloorRatio;
+            std::printf("   %s: %s, target at most %.1f x floor", ok ? "ok" : "MISSED", worstName,
+                        kWideFloorRatio);
+            met &= ok;
+        } else if (size.w == 640) {
+            const bool ok = 1000 / worst >= kSmallFps;
+            std::printf("   %s: %s, target at least %.0f frames/s", ok ? "ok" : "MISSED",
+                        worstName, kSmallFps);
+            met &= ok;
+        }
+        std::printf("\n");
     }
-    CA_Shutdown();
-    PM_Close();
-    if (chdir(cwd) != 0)
-        return 1;
-    for (const char* f : files)
-        std::remove((std::string(dir) + "/" + f).c_str());
-    rmdir(dir);
-    return 0;
+    std::printf("bench_render: %s\n", met ? "every target met" : "TARGET MISSED");
+    return met ? 0 : 2;
 }

@@ -44,6 +44,39 @@ void ReadExact(std::FILE* f, long offset, void* dest, size_t bytes, const char* 
 uint32_t Le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 uint32_t Le32(const uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
 
+// Per page: 1 for a sprite page the renderer may draw, worked out once when the file is read.
+std::vector<uint8_t> spriteSound;
+
+// True when every word the drawer reads from a sprite page of `size` (at least 4) bytes, and
+// every texel its posts name, lies inside the page: the header, the column offsets, each post
+// list up to its end mark.
+bool SpritePageIsSound(const uint8_t* page, int32_t size)
+{
+    const int32_t firstColumn = int32_t(Le16(page));
+    const int32_t lastColumn = int32_t(Le16(page + 2));
+    if (firstColumn > lastColumn)
+        return true;  // nothing to draw
+    if (lastColumn > 63 || 4 + 2 * (lastColumn - firstColumn + 1) > size)
+        return false;
+    for (int32_t i = firstColumn; i <= lastColumn; i++) {
+        for (int32_t post = Le16(page + 4 + 2 * (i - firstColumn));; post += 6) {
+            if (post + 2 > size)
+                return false;
+            const int32_t end = Le16(page + post) >> 1;
+            if (end == 0)
+                break;
+            if (post + 6 > size || end > 64)
+                return false;
+            const int32_t base = static_cast<int16_t>(Le16(page + post + 2));
+            const int32_t start = Le16(page + post + 4) >> 1;
+            if (start < end && (base + start < 0 || base + end > size))
+                return false;
+        }
+    }
+    return true;
+}
+
+
 }  // namespace
 
 void PM_Open()
@@ -151,6 +184,12 @@ void PM_Open()
         p += sizes[i];
     }
     pagePointers[count] = p;
+
+    spriteSound.assign(count, 0);
+    for (uint32_t i = firstSprite; i < firstSound && i < count; i++) {
+        const int size = PM_GetPageSize(int(i));
+        spriteSound[i] = size >= 4 && SpritePageIsSound(pagePointers[i], size);
+    }
 }
 
 void PM_Close()
@@ -162,6 +201,7 @@ void PM_Close()
     std::free(pageBlock);
     pagePointers = nullptr;
     pageBlock = nullptr;
+    spriteSound.clear();
 }
 
 uint8_t* PM_GetPage(int page)
@@ -176,4 +216,9 @@ int PM_GetPageSize(int page)
     if (page < 0 || page >= pageCount || !pagePointers)
         ExitProgram("PM_GetPageSize: Tried to access illegal page: %i", page);
     return int(pagePointers[page + 1] - pagePointers[page]);
+}
+
+bool PM_SpritePageIsSound(int page)
+{
+    return page >= 0 && size_t(page) < spriteSound.size() && spriteSound[size_t(page)];
 }

@@ -20,3 +20,7 @@ void PM_Close();
 uint8_t* PM_GetPage(int page);
 // Distance to the next page's start, including an alignment byte placed after the page.
 int PM_GetPageSize(int page);
+// True when `page` is a sprite page of at least 4 bytes whose header, column offsets, posts
+// and texels all lie inside it, so the renderer can draw it without reading past its end.
+// Checked once for every sprite page when the file is read.
+bool PM_SpritePageIsSound(int page);

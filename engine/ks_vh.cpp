@@ -281,13 +281,13 @@ bool FizzleFade(SDL_Surface* source, SDL_Surface* dest, int x1, int y1, unsigned
                                     width);
                 VL_UnlockSurface(source);
                 VL_UnlockSurface(dest);
-                SDL_UpdateRect(dest, 0, 0, 0, 0);
+                VL_ShowSurface(dest);
                 return false;
             }
         }
 
         VL_UnlockSurface(dest);
-        SDL_UpdateRect(dest, 0, 0, 0, 0);
+        VL_ShowSurface(dest);
 
         frame++;
         const int32_t d = static_cast<int32_t>(frame - GetTimeCount());

@@ -1,5 +1,6 @@
 #include "ks_vl.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,11 +9,16 @@
 #include "gamepal.h"
 #include "pl_clock.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // ---------------------------------------------------------------------------------------
 // State
 
 SDL_Surface* displaySurface = nullptr;
 SDL_Surface* screenBuffer = nullptr;
+int displayDepthOverride = 0;
 SDL_Surface* curSurface = nullptr;
 unsigned screenPitch = 0, bufferPitch = 0, curPitch = 0;
 unsigned scaleFactor = 1;
@@ -86,6 +92,121 @@ inline size_t PlanarIndex(int x, int y, int w, int h)
            (x >> 2);
 }
 
+// ---------------------------------------------------------------------------------------
+// Presentation on a display that is not 8-bit
+//
+// The window's own surface (videoSurface) is in the display's format; displaySurface is then
+// an 8-bit surface of ours holding the indices on show, so palette effects and the fizzle
+// work on indices exactly as on an 8-bit display. Each index is turned into the display's
+// pixel through a table of the physical palette: a palette change rebuilds the table and
+// converts the shown indices again.
+
+SDL_Surface* videoSurface = nullptr;  // null while the display itself is 8-bit
+uint32_t displayPixel[256];
+// A palette change not on the window yet: the next update shows it with its frame, and a
+// wait or the end of a fade shows it on the frame already there.
+bool paletteUnshown = false;
+
+bool Converting()
+{
+    return videoSurface != nullptr && displaySurface != videoSurface;
+}
+
+void BuildDisplayPixels()
+{
+    for (int i = 0; i < 256; i++)
+        displayPixel[i] = SDL_MapRGB(videoSurface->format, currentPalette[i].r,
+                                     currentPalette[i].g, currentPalette[i].b);
+}
+
+template <typename Pixel>
+inline void ConvertRow(const uint8_t* from, Pixel* to, int width)
+{
+    for (int x = 0; x < width; x++)
+        to[x] = static_cast<Pixel>(displayPixel[from[x]]);
+}
+
+// The 32-bit rows go to memory the X server reads next, not to our cache: streaming stores
+// skip reading each line in before it is overwritten, which is most of the cost otherwise.
+inline void ConvertRow32(const uint8_t* from, uint32_t* to, int width)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    for (; x < width && (reinterpret_cast<uintptr_t>(to + x) & 15) != 0; x++)
+        to[x] = displayPixel[from[x]];
+    for (; x + 4 <= width; x += 4) {
+        const __m128i v = _mm_set_epi32(
+            static_cast<int>(displayPixel[from[x + 3]]), static_cast<int>(displayPixel[from[x + 2]]),
+            static_cast<int>(displayPixel[from[x + 1]]), static_cast<int>(displayPixel[from[x]]));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + x), v);
+    }
+#endif
+    for (; x < width; x++)
+        to[x] = displayPixel[from[x]];
+}
+
+inline void ConvertRow3(const uint8_t* from, uint8_t* to, int width)
+{
+    for (int x = 0; x < width; x++, to += 3) {
+        const uint32_t v = displayPixel[from[x]];
+        if constexpr (SDL_BYTEORDER == SDL_LIL_ENDIAN) {
+            to[0] = static_cast<uint8_t>(v);
+            to[1] = static_cast<uint8_t>(v >> 8);
+            to[2] = static_cast<uint8_t>(v >> 16);
+        } else {
+            to[0] = static_cast<uint8_t>(v >> 16);
+            to[1] = static_cast<uint8_t>(v >> 8);
+            to[2] = static_cast<uint8_t>(v);
+        }
+    }
+}
+
+// Converts the rows of `from` (8-bit, the size of the screen) to the window and shows them.
+// With `shown` (displaySurface) the indices are copied there row by row on the way, so the
+// frame is read once while it is in the cache.
+void ConvertAndShow(const SDL_Surface* from, SDL_Surface* shown)
+{
+    if (SDL_MUSTLOCK(videoSurface) && SDL_LockSurface(videoSurface) < 0)
+        return;
+    const int width = std::min(from->w, videoSurface->w);
+    const int height = std::min(from->h, videoSurface->h);
+    const int bytes = videoSurface->format->BytesPerPixel;
+    for (int y = 0; y < height; y++) {
+        const uint8_t* row = static_cast<const uint8_t*>(from->pixels) + y * from->pitch;
+        if (shown)
+            std::memcpy(static_cast<uint8_t*>(shown->pixels) + y * shown->pitch, row,
+                        static_cast<size_t>(width));
+        uint8_t* to = static_cast<uint8_t*>(videoSurface->pixels) + y * videoSurface->pitch;
+        switch (bytes) {
+        case 4:
+            ConvertRow32(row, reinterpret_cast<uint32_t*>(to), width);
+            break;
+        case 3:
+            ConvertRow3(row, to, width);
+            break;
+        case 2:
+            ConvertRow(row, reinterpret_cast<uint16_t*>(to), width);
+            break;
+        default:
+            ConvertRow(row, to, width);
+            break;
+        }
+    }
+#if defined(__SSE2__)
+    _mm_sfence();  // the streamed rows are complete before the server is told to read them
+#endif
+    if (SDL_MUSTLOCK(videoSurface))
+        SDL_UnlockSurface(videoSurface);
+    SDL_UpdateRect(videoSurface, 0, 0, 0, 0);
+    paletteUnshown = false;
+}
+
+void ShowPalette()
+{
+    if (paletteUnshown && Converting())
+        ConvertAndShow(displaySurface, nullptr);
+}
+
 // Fills a scaleFactor square whose top-left is (x, y) on a locked surface.
 inline void FillBlock(uint8_t* pixels, unsigned pitch, int x, int y, uint8_t color)
 {
@@ -103,8 +224,30 @@ void VL_SetVGAPlaneMode()
 {
     SDL_WM_SetCaption("Halvard", nullptr);
 
-    Uint32 flags = SDL_HWPALETTE | (fullscreen ? SDL_FULLSCREEN : 0);
-    displaySurface = SDL_SetVideoMode(SW(), SH(), 8, flags);
+    // An 8-bit display is used as it is. On any other the window takes the display's own
+    // format, and we convert to it ourselves (SDL would otherwise keep a shadow surface and
+    // convert the whole frame through its own copy on every update and palette change).
+    const SDL_VideoInfo* info = SDL_GetVideoInfo();
+    int depth = displayDepthOverride;
+    if (depth == 0)
+        depth = info && info->vfmt ? info->vfmt->BitsPerPixel : 8;
+    if (displaySurface && displaySurface != videoSurface)
+        SDL_FreeSurface(displaySurface);
+    displaySurface = nullptr;
+    videoSurface = nullptr;
+
+    const Uint32 fullscreenFlag = fullscreen ? SDL_FULLSCREEN : 0;
+    if (depth != 8) {
+        videoSurface = SDL_SetVideoMode(SW(), SH(), depth, SDL_SWSURFACE | fullscreenFlag);
+        if (videoSurface && videoSurface->format->BytesPerPixel > 1)
+            displaySurface = SDL_CreateRGBSurface(SDL_SWSURFACE, SW(), SH(), 8, 0, 0, 0, 0);
+        else
+            videoSurface = nullptr;  // not what was asked for: take the 8-bit path after all
+    }
+    if (!displaySurface) {
+        displaySurface = SDL_SetVideoMode(SW(), SH(), 8, SDL_HWPALETTE | fullscreenFlag);
+        videoSurface = displaySurface;
+    }
     if (!displaySurface) {
         std::printf("Unable to set %ix%ix8 video mode: %s\n", SW(), SH(), SDL_GetError());
         std::fflush(stdout);
@@ -114,6 +257,10 @@ void VL_SetVGAPlaneMode()
 
     SDL_SetColors(displaySurface, const_cast<SDL_Color*>(gamepal), 0, 256);
     std::memcpy(currentPalette, gamepal, sizeof currentPalette);
+    if (Converting()) {
+        BuildDisplayPixels();
+        SDL_FillRect(displaySurface, nullptr, 0);
+    }
 
     screenBuffer = SDL_CreateRGBSurface(SDL_SWSURFACE, SW(), SH(), 8, 0, 0, 0, 0);
     if (!screenBuffer) {
@@ -145,9 +292,31 @@ void VL_Shutdown()
 
 void VH_UpdateScreen()
 {
+    if (Converting()) {
+        ConvertAndShow(screenBuffer, displaySurface);
+        return;
+    }
     // Both surfaces share the logical palette gamepal, so the blit copies indices unchanged.
     SDL_BlitSurface(screenBuffer, nullptr, displaySurface, nullptr);
     SDL_UpdateRect(displaySurface, 0, 0, 0, 0);
+}
+
+void VL_ShowSurface(SDL_Surface* surface)
+{
+    if (surface == displaySurface && Converting())
+        ConvertAndShow(displaySurface, nullptr);
+    else
+        SDL_UpdateRect(surface, 0, 0, 0, 0);
+}
+
+bool VL_DisplayConverts()
+{
+    return Converting();
+}
+
+SDL_Surface* VL_WindowSurface()
+{
+    return videoSurface ? videoSurface : displaySurface;
 }
 
 uint8_t* VL_LockSurface(SDL_Surface* surface)
@@ -165,6 +334,7 @@ void VL_UnlockSurface(SDL_Surface* surface)
 
 void VL_WaitVBL(int vbls)
 {
+    ShowPalette();
     PL_Delay(static_cast<uint32_t>(vbls) * 8);
 }
 
@@ -213,6 +383,11 @@ void VL_SetPalette(const SDL_Color* palette)
 {
     if (palette != currentPalette)
         std::memcpy(currentPalette, palette, sizeof currentPalette);
+    if (Converting()) {
+        BuildDisplayPixels();
+        paletteUnshown = true;
+        return;
+    }
     // Only the physical palette: the logical one stays gamepal so blits keep pixel indices.
     if (displaySurface)
         SDL_SetPalette(displaySurface, SDL_PHYSPAL, currentPalette, 0, 256);
@@ -247,6 +422,7 @@ void FadeSteps(int start, int end, const SDL_Color* target, int steps)
         }
         VL_WaitVBL(1);
         VL_SetPalette(working);
+        ShowPalette();
     }
 }
 
@@ -262,6 +438,7 @@ void VL_FadeOut(int start, int end, int red, int green, int blue, int steps)
         c = color;
     FadeSteps(start, end, target, steps);
     VL_FillPalette(color.r, color.g, color.b);
+    ShowPalette();
     screenfaded = true;
 }
 
@@ -269,6 +446,7 @@ void VL_FadeIn(int start, int end, const SDL_Color* palette, int steps)
 {
     FadeSteps(start, end, palette, steps);
     VL_SetPalette(palette);
+    ShowPalette();
     screenfaded = false;
 }
 

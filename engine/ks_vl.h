@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+// The indices on show, 8-bit. On an 8-bit display it is the window itself; on any other it is
+// ours, and every update converts it to the window's format.
 extern SDL_Surface* displaySurface;
 extern SDL_Surface* screenBuffer;
 extern SDL_Surface* curSurface;  // always screenBuffer
@@ -37,8 +39,17 @@ extern int32_t* columnWallHeight;
 void VL_SetVGAPlaneMode();
 void VL_Shutdown();
 #define VW_Shutdown VL_Shutdown
+// Shows screenBuffer: its indices become displaySurface's and reach the window in one pass.
 void VH_UpdateScreen();
 #define VW_UpdateScreen VH_UpdateScreen
+// Shows `surface` after it was written directly (displaySurface, by the fizzle).
+void VL_ShowSurface(SDL_Surface* surface);
+// True when the display is not 8-bit and frames are converted to its format.
+bool VL_DisplayConverts();
+// The window's own surface, in the display's format.
+SDL_Surface* VL_WindowSurface();
+// Test seam: the display depth to use instead of the video driver's (0: the driver's).
+extern int displayDepthOverride;
 
 uint8_t* VL_LockSurface(SDL_Surface* surface);
 void VL_UnlockSurface(SDL_Surface* surface);
@@ -52,6 +63,8 @@ void VL_MungePic(uint8_t* source, unsigned width, unsigned height);
 
 void VL_ConvertPalette(const uint8_t* srcpal, SDL_Color* destpal, int numColors);
 void VL_FillPalette(int red, int green, int blue);
+// On an 8-bit display the colours change at once. Otherwise the next update, VL_WaitVBL or
+// the end of a fade shows them: a frame drawn after a flash is converted once, not twice.
 void VL_SetPalette(const SDL_Color* palette);
 void VL_GetPalette(SDL_Color* palette);
 // red, green, blue are 6-bit (0..63).

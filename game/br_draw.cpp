@@ -3,6 +3,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "br_agent.h"
 #include "br_game.h"
@@ -61,46 +66,17 @@ uint8_t CeilingColour()
 }
 
 // ---------------------------------------------------------------------------------------
-// Ray and slice state of the wall pass
-
-int32_t rayColumn;
-int16_t rayStepX, rayStepY;
-int32_t rayCrossY, rayCrossX;
-int16_t rayTileX, rayTileY;
-uint16_t rayCellV, rayCellH;
-uint16_t rayHitCode;
-int32_t pushTexShift;
-int32_t slopeX, slopeY;
-
-int32_t eyeToWest, eyeToEast, eyeToNorth, eyeToSouth;
-
-int32_t sliceKind;  // -1 none yet, 0 horizontal face, 1 vertical face, 2 door
-int32_t sliceLine;
-uint16_t sliceCode;
-int32_t sliceTexOffset;
-const uint8_t* sliceTexels;
-int32_t sliceColumn;
-
-enum { SLICE_NONE = -1, SLICE_HORIZ = 0, SLICE_VERT = 1, SLICE_DOOR = 2 };
+// Casting and drawing the walls
 
 // Door pages below the first sprite page, by lock: [lock][0 horizontal line, 1 vertical].
 constexpr int kDoorPage[6][2] = {{-8, -7}, {-2, -1}, {-2, -1}, {-2, -1}, {-2, -1}, {-4, -3}};
 constexpr int kFrameHorizPage = -6;
 constexpr int kFrameVertPage = -5;
 
+enum { SLICE_NONE = -1, SLICE_HORIZ = 0, SLICE_VERT = 1, SLICE_DOOR = 2 };
+
 inline uint8_t& TileAt(int cell) { return (&tilegrid[0][0])[cell]; }
 inline uint8_t& SpotAt(int cell) { return (&spotseen[0][0])[cell]; }
-
-// The cells at the next crossings; the crossing's integer part is taken unsigned, and an
-// off-map crossing is caught before its cell is read.
-inline uint16_t CellV()
-{
-    return static_cast<uint16_t>(rayTileX * 64 + (static_cast<uint32_t>(rayCrossY) >> 16));
-}
-inline uint16_t CellH()
-{
-    return static_cast<uint16_t>((static_cast<uint32_t>(rayCrossX) >> 16) * 64 + rayTileY);
-}
 
 // slope * count / 64 for a push-wall offset; the product needs more than 32 bits for steep
 // rays.
@@ -109,20 +85,72 @@ inline int32_t SlopePart(int32_t slope, int32_t count)
     return static_cast<int32_t>((static_cast<int64_t>(slope) * count) >> 6);
 }
 
-int32_t WallHeightAt()
+// `width` (at least 1) bytes of one colour on a row. The spans here are mostly a few bytes
+// wide, where a call to memset costs more than the stores.
+inline void FillSpan(uint8_t* p, uint8_t colour, int32_t width)
 {
-    int32_t z = FixedMul(rayCrossX - eyeX, eyeCos) - FixedMul(rayCrossY - eyeY, eyeSin);
-    if (z < MINDIST)
-        z = MINDIST;
-    return heightDividend / (z >> 8);
+    if (width >= 32) {
+        std::memset(p, colour, static_cast<size_t>(width));
+    } else if (width >= 8) {
+        const uint64_t v = 0x0101010101010101ull * colour;
+        for (int32_t i = 0; i + 8 < width; i += 8)
+            std::memcpy(p + i, &v, 8);
+        std::memcpy(p + width - 8, &v, 8);
+    } else if (width >= 4) {
+        const uint32_t v = 0x01010101u * colour;
+        std::memcpy(p, &v, 4);
+        std::memcpy(p + width - 4, &v, 4);
+    } else {
+        p[0] = colour;
+        p[width >> 1] = colour;
+        p[width - 1] = colour;
+    }
 }
 
-// Draws the pending column from the bottom up. Each screen row consumes 32 units and each
-// texel supplies h, so the 64 texels cover 2h rows; walls taller than the view lose rows at
-// both ends. Rows are drawn as runs of one texel each.
-void DrawWallSlice()
+// A wall page must hold a whole 64 x 64 texture: the slices read any of its texels. A short
+// page in a damaged page file would otherwise be read past its end.
+const uint8_t* WallPageTexels(int page)
 {
-    const int32_t h = columnWallHeight[sliceColumn] >> 3;
+    const int size = PM_GetPageSize(page);
+    if (size < 64 * 64)
+        ExitProgram("vswap.%s: wall page %i holds %i bytes, not 4096", extension, page, size);
+    return static_cast<const uint8_t*>(PM_GetPage(page));
+}
+
+// The walls are drawn a column at a time into a strip of kStrip columns that holds each
+// column as consecutive bytes; every finished strip is turned into the view's rows at once,
+// while it is still in the cache. Stores down a column of the view itself would each touch
+// another cache line.
+constexpr int32_t kStrip = 64;
+
+struct WallStrips {
+    std::vector<uint8_t> bytes;    // kStrip columns
+    int32_t stride = 0;            // bytes per column: the view's height
+    uint8_t ceiling = 0;
+};
+WallStrips walls;
+
+inline uint8_t* StripColumn(int32_t slot)
+{
+    return walls.bytes.data() + static_cast<size_t>(slot) * walls.stride;
+}
+
+// Rows a..b-1 of a column show the ceiling above the middle row and the floor from it on.
+inline void FillBackground(uint8_t* column, int32_t a, int32_t b)
+{
+    const int32_t half = viewPixHeight / 2;
+    const int32_t split = std::clamp(half, a, std::max(a, b));
+    if (a < split)
+        std::memset(column + a, walls.ceiling, static_cast<size_t>(split - a));
+    if (split < b)
+        std::memset(column + split, FLOORCOLOUR, static_cast<size_t>(b - split));
+}
+
+// One texel column drawn from the bottom up. Each screen row consumes 32 units and each texel
+// supplies h, so the 64 texels cover 2h rows; walls taller than the view lose rows at both
+// ends. The rows the wall leaves show the ceiling and the floor.
+void DrawWallColumn(const uint8_t* texels, int32_t h, uint8_t* column)
+{
     const int32_t s = h > 0 ? h : 100;
     int32_t n = h;
     int32_t j = 63;
@@ -140,13 +168,12 @@ void DrawWallSlice()
         }
         row = viewPixHeight - 1;
     }
-    if (j < 0 || row < topRow)
+    if (j < 0 || row < topRow) {
+        FillBackground(column, 0, viewPixHeight);
         return;
+    }
+    FillBackground(column, row + 1, viewPixHeight);
 
-    const uint8_t* texels = sliceTexels;
-    const intptr_t pitch = viewPitch;
-    uint8_t* p = (viewPixels + sliceColumn) + row * pitch;
-    uint8_t colour = texels[j];
     int32_t left = row - topRow + 1;  // rows still to draw
     for (;;) {
         int32_t count = (n + 31) >> 5;  // rows this texel covers (n > 0 here)
@@ -154,406 +181,547 @@ void DrawWallSlice()
             count = left;
         left -= count;
         n -= count * 32;
-        for (int32_t k = 0; k < count; k++, p -= pitch)
-            *p = colour;
+        row -= count;
+        // Far walls give a row or two per texel, where a call to memset costs most.
+        const uint8_t colour = texels[j];
+        if (count <= 8) {
+            for (int32_t k = 1; k <= count; k++)
+                column[row + k] = colour;
+        } else {
+            std::memset(column + row + 1, colour, static_cast<size_t>(count));
+        }
         if (left == 0)
-            return;
-        // n is now in (-32, 0]: a texel of 32 units or more is always passed in one step.
+            break;
+        // n is now in (-32, 0]: a texel of 32 units or more is always passed in one step;
+        // narrower ones are skipped until one reaches into the next row (a few steps cost
+        // less than a division).
         if (s >= 32) {
             n += s;
             j--;
+        } else if (s >= 4) {
+            do {
+                n += s;
+                j--;
+            } while (n <= 0);
         } else {
             const int32_t d = -n / s + 1;
             n += d * s;
             j -= d;
         }
         if (j < 0)
+            break;
+    }
+    FillBackground(column, 0, row + 1);
+}
+
+#if defined(__SSE2__)
+// 16 columns of 16 bytes become 16 rows: four perfect shuffles of the 256 bytes move byte
+// (column i, row k) to row k, column i.
+inline void Transpose16(const uint8_t* from, size_t stride, uint8_t* to, intptr_t pitch)
+{
+    __m128i a[16], b[16];
+#pragma GCC unroll 16
+    for (int i = 0; i < 16; i++)
+        a[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i * stride));
+#pragma GCC unroll 4
+    for (int round = 0; round < 4; round++) {
+#pragma GCC unroll 8
+        for (int i = 0; i < 8; i++) {
+            b[2 * i] = _mm_unpacklo_epi8(a[i], a[i + 8]);
+            b[2 * i + 1] = _mm_unpackhi_epi8(a[i], a[i + 8]);
+        }
+#pragma GCC unroll 16
+        for (int i = 0; i < 16; i++)
+            a[i] = b[i];
+    }
+#pragma GCC unroll 16
+    for (int k = 0; k < 16; k++)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k * pitch), a[k]);
+}
+#endif
+
+// The strip's first `width` columns become the view's columns x0..x0+width-1.
+void StripToView(int32_t x0, int32_t width)
+{
+    const int32_t h = viewPixHeight;
+    const intptr_t pitch = viewPitch;
+    const size_t stride = static_cast<size_t>(walls.stride);
+    const uint8_t* src = walls.bytes.data();
+    int32_t i0 = 0;
+#if defined(__SSE2__)
+    for (; i0 + 16 <= width; i0 += 16) {
+        int32_t y0 = 0;
+        for (; y0 + 16 <= h; y0 += 16)
+            Transpose16(src + i0 * stride + y0, stride, viewPixels + y0 * pitch + x0 + i0, pitch);
+        for (; y0 < h; y0++)
+            for (int32_t i = i0; i < i0 + 16; i++)
+                viewPixels[y0 * pitch + x0 + i] = src[i * stride + y0];
+    }
+#endif
+    for (int32_t y = 0; y < h; y++)
+        for (int32_t i = i0; i < width; i++)
+            viewPixels[y * pitch + x0 + i] = src[i * stride + y];
+}
+
+// `width` neighbouring columns from x on showing the same texel column at the same height;
+// columns come in order, left to right.
+void DrawWallColumns(const uint8_t* texels, int32_t h, int32_t x, int32_t width)
+{
+    for (int32_t c = x; c < x + width; c++) {
+        // A repeated column is copied from the one before, whose slot is only reused a whole
+        // strip later.
+        if (c == x)
+            DrawWallColumn(texels, h, StripColumn(c % kStrip));
+        else
+            std::memcpy(StripColumn(c % kStrip), StripColumn((c - 1) % kStrip),
+                        static_cast<size_t>(walls.stride));
+        if (c % kStrip == kStrip - 1 || c == viewPixWidth - 1)
+            StripToView(c - c % kStrip, c % kStrip + 1);
+    }
+}
+
+// The wall pass: the state of one ray and of the pending slice, local to one frame's cast.
+// Neighbouring columns that show the same texel column at the same height are drawn together
+// as one run of row spans: at wide screens most columns repeat the one before.
+struct WallPass {
+    int32_t rayColumn = 0;
+    int16_t rayStepX = 0, rayStepY = 0;
+    int32_t rayCrossY = 0, rayCrossX = 0;
+    int16_t rayTileX = 0, rayTileY = 0;
+    uint16_t rayCellV = 0, rayCellH = 0;
+    uint16_t rayHitCode = 0;
+    int32_t pushTexShift = 0;
+    int32_t slopeX = 0, slopeY = 0;
+
+    int32_t eyeToWest = 0, eyeToEast = 0, eyeToNorth = 0, eyeToSouth = 0;
+
+    int32_t sliceKind = SLICE_NONE;  // -1 none yet, 0 horizontal face, 1 vertical face, 2 door
+    int32_t sliceLine = 0;
+    uint16_t sliceCode = 0;
+    int32_t sliceTexOffset = 0;
+    const uint8_t* sliceTexels = nullptr;
+    int32_t sliceColumn = 0;
+
+    // The run of identical columns not drawn yet.
+    const uint8_t* runTexels = nullptr;
+    int32_t runHeight = 0;
+    int32_t runColumn = 0;
+    int32_t runWidth = 0;
+
+    // The cells at the next crossings; the crossing's integer part is taken unsigned, and an
+    // off-map crossing is caught before its cell is read.
+    uint16_t CellV() const
+    {
+        return static_cast<uint16_t>(rayTileX * 64 + (static_cast<uint32_t>(rayCrossY) >> 16));
+    }
+    uint16_t CellH() const
+    {
+        return static_cast<uint16_t>((static_cast<uint32_t>(rayCrossX) >> 16) * 64 + rayTileY);
+    }
+
+    int32_t WallHeightAt() const
+    {
+        int32_t z = FixedMul(rayCrossX - eyeX, eyeCos) - FixedMul(rayCrossY - eyeY, eyeSin);
+        if (z < MINDIST)
+            z = MINDIST;
+        return heightDividend / (z >> 8);
+    }
+
+    void FlushRun()
+    {
+        if (runWidth > 0)
+            DrawWallColumns(runTexels, runHeight, runColumn, runWidth);
+        runWidth = 0;
+    }
+
+    // The pending column is complete: it joins the run when it looks exactly like it.
+    void DrawWallSlice()
+    {
+        const int32_t h = columnWallHeight[sliceColumn] >> 3;
+        if (runWidth > 0 && sliceTexels == runTexels && h == runHeight &&
+            sliceColumn == runColumn + runWidth) {
+            runWidth++;
             return;
-        colour = texels[j];
+        }
+        FlushRun();
+        runTexels = sliceTexels;
+        runHeight = h;
+        runColumn = sliceColumn;
+        runWidth = 1;
     }
-}
 
-// A wall page must hold a whole 64 x 64 texture: the slices read any of its texels. A short
-// page in a damaged page file would otherwise be read past its end.
-const uint8_t* WallPageTexels(int page)
-{
-    const int size = PM_GetPageSize(page);
-    if (size < 64 * 64)
-        ExitProgram("vswap.%s: wall page %i holds %i bytes, not 4096", extension, page, size);
-    return static_cast<const uint8_t*>(PM_GetPage(page));
-}
+    // Common end of every hit: continue the pending slice or start a new one.
+    void UpdateSlice(int32_t kind, int32_t line, int32_t tex, int page)
+    {
+        const int32_t x = rayColumn;
+        bool continues;
+        if (kind == SLICE_DOOR)
+            continues = sliceKind == SLICE_DOOR && sliceCode == rayHitCode;
+        else
+            continues = sliceKind == kind && sliceLine == line && sliceCode == rayHitCode &&
+                        !(sliceCode & DOORSIDEBIT);
 
-// Common end of every hit: continue the pending slice or start a new one.
-void UpdateSlice(int32_t kind, int32_t line, int32_t tex, int page)
-{
-    const int32_t x = rayColumn;
-    bool continues;
-    if (kind == SLICE_DOOR)
-        continues = sliceKind == SLICE_DOOR && sliceCode == rayHitCode;
-    else
-        continues = sliceKind == kind && sliceLine == line && sliceCode == rayHitCode &&
-                    !(sliceCode & DOORSIDEBIT);
-
-    if (continues && (x & 3) != 0 && tex == sliceTexOffset) {
-        DrawWallSlice();
-        sliceColumn = x;
-        columnWallHeight[x] = columnWallHeight[x - 1];
-    } else if (continues) {
-        DrawWallSlice();
-        columnWallHeight[x] = WallHeightAt();
-        sliceTexels += tex - sliceTexOffset;
-        sliceColumn = x;
-        sliceTexOffset = tex;
-    } else {
-        if (sliceKind != SLICE_NONE)
+        if (continues && (x & 3) != 0 && tex == sliceTexOffset) {
             DrawWallSlice();
-        sliceKind = kind;
-        if (kind != SLICE_DOOR)
-            sliceLine = line;
-        sliceCode = rayHitCode;
-        sliceTexOffset = tex;
-        columnWallHeight[x] = WallHeightAt();
-        sliceColumn = x;
-        sliceTexels = WallPageTexels(page) + tex;
+            sliceColumn = x;
+            columnWallHeight[x] = columnWallHeight[x - 1];
+        } else if (continues) {
+            DrawWallSlice();
+            columnWallHeight[x] = WallHeightAt();
+            sliceTexels += tex - sliceTexOffset;
+            sliceColumn = x;
+            sliceTexOffset = tex;
+        } else {
+            if (sliceKind != SLICE_NONE)
+                DrawWallSlice();
+            sliceKind = kind;
+            if (kind != SLICE_DOOR)
+                sliceLine = line;
+            sliceCode = rayHitCode;
+            sliceTexOffset = tex;
+            columnWallHeight[x] = WallHeightAt();
+            sliceColumn = x;
+            sliceTexels = WallPageTexels(page) + tex;
+        }
     }
-}
 
-void OnVertWallHit()
-{
-    int32_t tex = ((rayCrossY + pushTexShift) >> TEXTUREFROMFIXEDSHIFT) & TEXTUREMASK;
-    if (rayStepX == -1) {
-        tex = TEXTUREMASK - tex;
-        rayCrossX += TILEGLOBAL;
+    void OnVertWallHit()
+    {
+        int32_t tex = ((rayCrossY + pushTexShift) >> TEXTUREFROMFIXEDSHIFT) & TEXTUREMASK;
+        if (rayStepX == -1) {
+            tex = TEXTUREMASK - tex;
+            rayCrossX += TILEGLOBAL;
+        }
+        int page;
+        if (rayHitCode & DOORSIDEBIT) {
+            rayTileY = static_cast<int16_t>(rayCrossY >> 16);
+            if (tilegrid[rayTileX - rayStepX][rayTileY] & DOORTILEBIT)
+                page = firstSpritePage + kFrameVertPage;
+            else
+                page = vertWallPage[rayHitCode & ~DOORSIDEBIT];
+        } else {
+            page = vertWallPage[rayHitCode];
+        }
+        UpdateSlice(SLICE_VERT, rayTileX, tex, page);
     }
-    int page;
-    if (rayHitCode & DOORSIDEBIT) {
-        rayTileY = static_cast<int16_t>(rayCrossY >> 16);
-        if (tilegrid[rayTileX - rayStepX][rayTileY] & DOORTILEBIT)
-            page = firstSpritePage + kFrameVertPage;
+
+    void OnHorizWallHit()
+    {
+        int32_t tex = ((rayCrossX + pushTexShift) >> TEXTUREFROMFIXEDSHIFT) & TEXTUREMASK;
+        if (rayStepY == -1)
+            rayCrossY += TILEGLOBAL;
         else
-            page = vertWallPage[rayHitCode & ~DOORSIDEBIT];
-    } else {
-        page = vertWallPage[rayHitCode];
-    }
-    UpdateSlice(SLICE_VERT, rayTileX, tex, page);
-}
-
-void OnHorizWallHit()
-{
-    int32_t tex = ((rayCrossX + pushTexShift) >> TEXTUREFROMFIXEDSHIFT) & TEXTUREMASK;
-    if (rayStepY == -1)
-        rayCrossY += TILEGLOBAL;
-    else
-        tex = TEXTUREMASK - tex;
-    int page;
-    if (rayHitCode & DOORSIDEBIT) {
-        rayTileX = static_cast<int16_t>(rayCrossX >> 16);
-        if (tilegrid[rayTileX][rayTileY - rayStepY] & DOORTILEBIT)
-            page = firstSpritePage + kFrameHorizPage;
-        else
-            page = horizWallPage[rayHitCode & ~DOORSIDEBIT];
-    } else {
-        page = horizWallPage[rayHitCode];
-    }
-    UpdateSlice(SLICE_HORIZ, rayTileY, tex, page);
-}
-
-void OnVertDoorHit()
-{
-    const int door = rayHitCode & 0x7F;
-    const int32_t tex = ((rayCrossY - doorposition[door]) >> TEXTUREFROMFIXEDSHIFT) & TEXTUREMASK;
-    UpdateSlice(SLICE_DOOR, 0, tex, firstSpritePage + kDoorPage[doorobjlist[door].lock][1]);
-}
-
-void OnHorizDoorHit()
-{
-    const int door = rayHitCode & 0x7F;
-    const int32_t tex = ((rayCrossX - doorposition[door]) >> TEXTUREFROMFIXEDSHIFT) & TEXTUREMASK;
-    UpdateSlice(SLICE_DOOR, 0, tex, firstSpritePage + kDoorPage[doorobjlist[door].lock][0]);
-}
-
-// The moving push-wall met at a vertical grid line. Returns true on a hit.
-bool PushWallAtVertLine()
-{
-    const int32_t P = pwallpos;
-    const bool inLeaving = rayTileX == pwallx && (rayCrossY >> 16) == pwally;
-    if (pwalldir == di_east || pwalldir == di_west) {
-        const int32_t l = pwalldir == di_east ? P : 64 - P;
-        const int32_t m = 64 - l;
-        const bool nearSide = (pwalldir == di_east) == inLeaving;
-        const int32_t y = rayCrossY + SlopePart(slopeY, nearSide ? l : m);
-        if ((y >> 16) != (rayCrossY >> 16))
-            return false;
-        rayCrossX = (rayTileX << 16) + (nearSide ? 0x10000 : 0) - (m << 10);
-        rayCrossY = y;
-        rayHitCode = pwalltile;
-        OnVertWallHit();
-        return true;
-    }
-    const bool south = pwalldir == di_south;
-    const int32_t t = (south ? P : 64 - P) << 10;
-    const int32_t f = rayCrossY & 0xFFFF;
-    const bool shortOfEdge = south ? f < t : f > t;
-    if (shortOfEdge == inLeaving) {
-        const int32_t ahead = f + slopeY;
-        if (inLeaving) {
-            // The empty part behind the block: its back face, if the ray gets there.
-            if (south ? ahead < t : ahead > t)
-                return false;
-            rayCrossY = (rayCrossY & static_cast<int32_t>(0xFFFF0000)) + t - (south ? 0 : 0x10000);
-            rayCrossX -= SlopePart(slopeX, 64 - P);
+            tex = TEXTUREMASK - tex;
+        int page;
+        if (rayHitCode & DOORSIDEBIT) {
+            rayTileX = static_cast<int16_t>(rayCrossX >> 16);
+            if (tilegrid[rayTileX][rayTileY - rayStepY] & DOORTILEBIT)
+                page = firstSpritePage + kFrameHorizPage;
+            else
+                page = horizWallPage[rayHitCode & ~DOORSIDEBIT];
         } else {
-            // The empty part in front of the block: its front face.
-            if (south ? ahead > t : ahead < t)
-                return false;
-            rayCrossY = (rayCrossY & static_cast<int32_t>(0xFFFF0000)) +
-                        (south ? -((64 - P) << 10) : ((64 - P) << 10));
-            rayCrossX -= SlopePart(slopeX, P);
+            page = horizWallPage[rayHitCode];
         }
-        rayHitCode = pwalltile;
-        OnHorizWallHit();
-        return true;
+        UpdateSlice(SLICE_HORIZ, rayTileY, tex, page);
     }
-    // The covered part: the block's side face, its texture moving with the block.
-    pushTexShift = -t;
-    rayCrossX = rayTileX << 16;
-    rayHitCode = pwalltile;
-    OnVertWallHit();
-    return true;
-}
 
-// The moving push-wall met at a horizontal grid line: the mirror image.
-bool PushWallAtHorizLine()
-{
-    const int32_t P = pwallpos;
-    const bool inLeaving = (rayCrossX >> 16) == pwallx && rayTileY == pwally;
-    if (pwalldir == di_south || pwalldir == di_north) {
-        const int32_t l = pwalldir == di_south ? P : 64 - P;
-        const int32_t m = 64 - l;
-        const bool nearSide = (pwalldir == di_south) == inLeaving;
-        const int32_t x = rayCrossX + SlopePart(slopeX, nearSide ? l : m);
-        if ((x >> 16) != (rayCrossX >> 16))
-            return false;
-        rayCrossY = (rayTileY << 16) + (nearSide ? 0x10000 : 0) - (m << 10);
-        rayCrossX = x;
-        rayHitCode = pwalltile;
-        OnHorizWallHit();
-        return true;
+    void OnVertDoorHit()
+    {
+        const int door = rayHitCode & 0x7F;
+        const int32_t tex = ((rayCrossY - doorposition[door]) >> TEXTUREFROMFIXEDSHIFT) & TEXTUREMASK;
+        UpdateSlice(SLICE_DOOR, 0, tex, firstSpritePage + kDoorPage[doorobjlist[door].lock][1]);
     }
-    const bool east = pwalldir == di_east;
-    const int32_t t = (east ? P : 64 - P) << 10;
-    const int32_t f = rayCrossX & 0xFFFF;
-    const bool shortOfEdge = east ? f < t : f > t;
-    if (shortOfEdge == inLeaving) {
-        const int32_t ahead = f + slopeX;
-        if (inLeaving) {
-            if (east ? ahead < t : ahead > t)
+
+    void OnHorizDoorHit()
+    {
+        const int door = rayHitCode & 0x7F;
+        const int32_t tex = ((rayCrossX - doorposition[door]) >> TEXTUREFROMFIXEDSHIFT) & TEXTUREMASK;
+        UpdateSlice(SLICE_DOOR, 0, tex, firstSpritePage + kDoorPage[doorobjlist[door].lock][0]);
+    }
+
+    // The moving push-wall met at a vertical grid line. Returns true on a hit.
+    bool PushWallAtVertLine()
+    {
+        const int32_t P = pwallpos;
+        const bool inLeaving = rayTileX == pwallx && (rayCrossY >> 16) == pwally;
+        if (pwalldir == di_east || pwalldir == di_west) {
+            const int32_t l = pwalldir == di_east ? P : 64 - P;
+            const int32_t m = 64 - l;
+            const bool nearSide = (pwalldir == di_east) == inLeaving;
+            const int32_t y = rayCrossY + SlopePart(slopeY, nearSide ? l : m);
+            if ((y >> 16) != (rayCrossY >> 16))
                 return false;
-            rayCrossX = (rayCrossX & static_cast<int32_t>(0xFFFF0000)) + t - (east ? 0 : 0x10000);
-            rayCrossY -= SlopePart(slopeY, 64 - P);
-        } else {
-            if (east ? ahead > t : ahead < t)
-                return false;
-            rayCrossX = (rayCrossX & static_cast<int32_t>(0xFFFF0000)) +
-                        (east ? -((64 - P) << 10) : ((64 - P) << 10));
-            rayCrossY -= SlopePart(slopeY, P);
+            rayCrossX = (rayTileX << 16) + (nearSide ? 0x10000 : 0) - (m << 10);
+            rayCrossY = y;
+            rayHitCode = pwalltile;
+            OnVertWallHit();
+            return true;
         }
-        rayHitCode = pwalltile;
-        OnVertWallHit();
-        return true;
-    }
-    pushTexShift = -t;
-    rayCrossY = rayTileY << 16;
-    rayHitCode = pwalltile;
-    OnHorizWallHit();
-    return true;
-}
-
-// The eye stands in a tile of the moving push-wall: a ray looking the way the block moves
-// meets its trailing face inside the eye's own tile. Returns true when it did.
-bool HitPushWallAroundEye()
-{
-    const int32_t P = pwallpos;
-    if ((pwalldir == di_east && rayStepX == 1) || (pwalldir == di_west && rayStepX == -1)) {
-        const int32_t y = rayCrossY - SlopePart(slopeY, 64 - P);
-        if ((y >> 16) != eyeTileY)
-            return false;
-        rayCrossX = pwalldir == di_east ? (eyeTileX << 16) + (P << 10)
-                                        : (eyeTileX << 16) + ((64 - P) << 10) - 0x10000;
-        rayCrossY = y;
-        rayHitCode = pwalltile;
-        OnVertWallHit();
-        return true;
-    }
-    if ((pwalldir == di_south && rayStepY == 1) || (pwalldir == di_north && rayStepY == -1)) {
-        const int32_t x = rayCrossX - SlopePart(slopeX, 64 - P);
-        if ((x >> 16) != eyeTileX)
-            return false;
-        rayCrossX = x;
-        rayCrossY = pwalldir == di_south ? (eyeTileY << 16) + (P << 10)
-                                         : (eyeTileY << 16) + ((64 - P) << 10) - 0x10000;
-        rayHitCode = pwalltile;
-        OnHorizWallHit();
-        return true;
-    }
-    return false;
-}
-
-void CastRays()
-{
-    // In a map without a closed border the eye can stand outside the grid; it is then in no
-    // push-wall tile (and every ray ends at the map's edge).
-    const bool eyeOnMap = static_cast<uint16_t>(eyeTileX) < MAPSIZE &&
-                          static_cast<uint16_t>(eyeTileY) < MAPSIZE;
-    const bool eyeInPushWall = eyeOnMap && tilegrid[eyeTileX][eyeTileY] == DOORSIDEBIT;
-
-    for (rayColumn = 0; rayColumn < viewPixWidth; rayColumn++) {
-        int32_t a = eyeFine + columnFineOffset[rayColumn];
-        if (a < 0)
-            a += FINEANGLES;
-        if (a >= FINEANGLES)
-            a -= FINEANGLES;
-
-        int32_t xdist, ydist;
-        if (a < ANG90) {
-            rayStepX = 1;
-            rayStepY = -1;
-            slopeX = tanByFine[ANG90 - 1 - a];
-            slopeY = -tanByFine[a];
-            xdist = eyeToEast;
-            ydist = eyeToNorth;
-        } else if (a < ANG180) {
-            rayStepX = -1;
-            rayStepY = -1;
-            slopeX = -tanByFine[a - ANG90];
-            slopeY = -tanByFine[ANG180 - 1 - a];
-            xdist = eyeToWest;
-            ydist = eyeToNorth;
-        } else if (a < ANG270) {
-            rayStepX = -1;
-            rayStepY = 1;
-            slopeX = -tanByFine[ANG270 - 1 - a];
-            slopeY = tanByFine[a - ANG180];
-            xdist = eyeToWest;
-            ydist = eyeToSouth;
-        } else {
-            rayStepX = 1;
-            rayStepY = 1;
-            slopeX = tanByFine[a - ANG270];
-            slopeY = tanByFine[ANG360 - 1 - a];
-            xdist = eyeToEast;
-            ydist = eyeToSouth;
-        }
-
-        rayCrossY = FixedMul(slopeY, xdist) + eyeY;
-        rayTileX = static_cast<int16_t>(eyeTileX + rayStepX);
-        rayCellV = CellV();
-        rayCrossX = FixedMul(slopeX, ydist) + eyeX;
-        rayTileY = static_cast<int16_t>(eyeTileY + rayStepY);
-        rayCellH = CellH();
-        pushTexShift = 0;
-
-        if (eyeInPushWall && HitPushWallAroundEye())
-            continue;
-
-        for (;;) {
-        vertCheck:
-            // Is the next horizontal line met first?
-            if ((rayStepY == -1 && (rayCrossY >> 16) <= rayTileY) ||
-                (rayStepY == 1 && (rayCrossY >> 16) >= rayTileY))
-                goto horizEntry;
-        vertEntry:
-            if (static_cast<uint32_t>(rayCrossY) > 0x3FFFFF ||
-                static_cast<uint16_t>(rayTileX) >= MAPSIZE) {
-                // Left the map: end the ray on the map's edge.
-                if (rayTileX < 0)
-                    rayCrossX = 0;
-                else if (rayTileX >= MAPSIZE)
-                    rayCrossX = MAPSIZE << 16;
-                rayCrossY = std::clamp(rayCrossY, 0, MAPSIZE << 16);
-                rayHitCode = 0;
-                OnHorizWallHit();
-                break;
+        const bool south = pwalldir == di_south;
+        const int32_t t = (south ? P : 64 - P) << 10;
+        const int32_t f = rayCrossY & 0xFFFF;
+        const bool shortOfEdge = south ? f < t : f > t;
+        if (shortOfEdge == inLeaving) {
+            const int32_t ahead = f + slopeY;
+            if (inLeaving) {
+                // The empty part behind the block: its back face, if the ray gets there.
+                if (south ? ahead < t : ahead > t)
+                    return false;
+                rayCrossY = (rayCrossY & static_cast<int32_t>(0xFFFF0000)) + t - (south ? 0 : 0x10000);
+                rayCrossX -= SlopePart(slopeX, 64 - P);
+            } else {
+                // The empty part in front of the block: its front face.
+                if (south ? ahead > t : ahead < t)
+                    return false;
+                rayCrossY = (rayCrossY & static_cast<int32_t>(0xFFFF0000)) +
+                            (south ? -((64 - P) << 10) : ((64 - P) << 10));
+                rayCrossX -= SlopePart(slopeX, P);
             }
-            {
-                const uint8_t c = TileAt(rayCellV);
-                if (c != 0) {
-                    if (c & DOORTILEBIT) {
-                        const int32_t y2 = rayCrossY + (slopeY >> 1);
-                        if ((y2 >> 16) == (rayCrossY >> 16) &&
-                            (y2 & 0xFFFF) >= doorposition[c & 0x7F]) {
-                            rayCrossY = y2;
-                            rayCrossX = (rayTileX << 16) + 0x8000;
-                            rayHitCode = c;
-                            OnVertDoorHit();
-                            break;
-                        }
-                    } else if (c == DOORSIDEBIT) {
-                        if (PushWallAtVertLine())
-                            break;
-                    } else {
-                        rayCrossX = rayTileX << 16;
-                        rayHitCode = c;
-                        OnVertWallHit();
-                        break;
-                    }
-                }
+            rayHitCode = pwalltile;
+            OnHorizWallHit();
+            return true;
+        }
+        // The covered part: the block's side face, its texture moving with the block.
+        pushTexShift = -t;
+        rayCrossX = rayTileX << 16;
+        rayHitCode = pwalltile;
+        OnVertWallHit();
+        return true;
+    }
+
+    // The moving push-wall met at a horizontal grid line: the mirror image.
+    bool PushWallAtHorizLine()
+    {
+        const int32_t P = pwallpos;
+        const bool inLeaving = (rayCrossX >> 16) == pwallx && rayTileY == pwally;
+        if (pwalldir == di_south || pwalldir == di_north) {
+            const int32_t l = pwalldir == di_south ? P : 64 - P;
+            const int32_t m = 64 - l;
+            const bool nearSide = (pwalldir == di_south) == inLeaving;
+            const int32_t x = rayCrossX + SlopePart(slopeX, nearSide ? l : m);
+            if ((x >> 16) != (rayCrossX >> 16))
+                return false;
+            rayCrossY = (rayTileY << 16) + (nearSide ? 0x10000 : 0) - (m << 10);
+            rayCrossX = x;
+            rayHitCode = pwalltile;
+            OnHorizWallHit();
+            return true;
+        }
+        const bool east = pwalldir == di_east;
+        const int32_t t = (east ? P : 64 - P) << 10;
+        const int32_t f = rayCrossX & 0xFFFF;
+        const bool shortOfEdge = east ? f < t : f > t;
+        if (shortOfEdge == inLeaving) {
+            const int32_t ahead = f + slopeX;
+            if (inLeaving) {
+                if (east ? ahead < t : ahead > t)
+                    return false;
+                rayCrossX = (rayCrossX & static_cast<int32_t>(0xFFFF0000)) + t - (east ? 0 : 0x10000);
+                rayCrossY -= SlopePart(slopeY, 64 - P);
+            } else {
+                if (east ? ahead > t : ahead < t)
+                    return false;
+                rayCrossX = (rayCrossX & static_cast<int32_t>(0xFFFF0000)) +
+                            (east ? -((64 - P) << 10) : ((64 - P) << 10));
+                rayCrossY -= SlopePart(slopeY, P);
             }
-            SpotAt(rayCellV) = 1;
-            rayTileX = static_cast<int16_t>(rayTileX + rayStepX);
-            rayCrossY += slopeY;
+            rayHitCode = pwalltile;
+            OnVertWallHit();
+            return true;
+        }
+        pushTexShift = -t;
+        rayCrossY = rayTileY << 16;
+        rayHitCode = pwalltile;
+        OnHorizWallHit();
+        return true;
+    }
+
+    // The eye stands in a tile of the moving push-wall: a ray looking the way the block moves
+    // meets its trailing face inside the eye's own tile. Returns true when it did.
+    bool HitPushWallAroundEye()
+    {
+        const int32_t P = pwallpos;
+        if ((pwalldir == di_east && rayStepX == 1) || (pwalldir == di_west && rayStepX == -1)) {
+            const int32_t y = rayCrossY - SlopePart(slopeY, 64 - P);
+            if ((y >> 16) != eyeTileY)
+                return false;
+            rayCrossX = pwalldir == di_east ? (eyeTileX << 16) + (P << 10)
+                                            : (eyeTileX << 16) + ((64 - P) << 10) - 0x10000;
+            rayCrossY = y;
+            rayHitCode = pwalltile;
+            OnVertWallHit();
+            return true;
+        }
+        if ((pwalldir == di_south && rayStepY == 1) || (pwalldir == di_north && rayStepY == -1)) {
+            const int32_t x = rayCrossX - SlopePart(slopeX, 64 - P);
+            if ((x >> 16) != eyeTileX)
+                return false;
+            rayCrossX = x;
+            rayCrossY = pwalldir == di_south ? (eyeTileY << 16) + (P << 10)
+                                             : (eyeTileY << 16) + ((64 - P) << 10) - 0x10000;
+            rayHitCode = pwalltile;
+            OnHorizWallHit();
+            return true;
+        }
+        return false;
+    }
+
+    void CastRays()
+    {
+        // In a map without a closed border the eye can stand outside the grid; it is then in no
+        // push-wall tile (and every ray ends at the map's edge).
+        const bool eyeOnMap = static_cast<uint16_t>(eyeTileX) < MAPSIZE &&
+                              static_cast<uint16_t>(eyeTileY) < MAPSIZE;
+        const bool eyeInPushWall = eyeOnMap && tilegrid[eyeTileX][eyeTileY] == DOORSIDEBIT;
+
+        for (rayColumn = 0; rayColumn < viewPixWidth; rayColumn++) {
+            int32_t a = eyeFine + columnFineOffset[rayColumn];
+            if (a < 0)
+                a += FINEANGLES;
+            if (a >= FINEANGLES)
+                a -= FINEANGLES;
+
+            int32_t xdist, ydist;
+            if (a < ANG90) {
+                rayStepX = 1;
+                rayStepY = -1;
+                slopeX = tanByFine[ANG90 - 1 - a];
+                slopeY = -tanByFine[a];
+                xdist = eyeToEast;
+                ydist = eyeToNorth;
+            } else if (a < ANG180) {
+                rayStepX = -1;
+                rayStepY = -1;
+                slopeX = -tanByFine[a - ANG90];
+                slopeY = -tanByFine[ANG180 - 1 - a];
+                xdist = eyeToWest;
+                ydist = eyeToNorth;
+            } else if (a < ANG270) {
+                rayStepX = -1;
+                rayStepY = 1;
+                slopeX = -tanByFine[ANG270 - 1 - a];
+                slopeY = tanByFine[a - ANG180];
+                xdist = eyeToWest;
+                ydist = eyeToSouth;
+            } else {
+                rayStepX = 1;
+                rayStepY = 1;
+                slopeX = tanByFine[a - ANG270];
+                slopeY = tanByFine[ANG360 - 1 - a];
+                xdist = eyeToEast;
+                ydist = eyeToSouth;
+            }
+
+            rayCrossY = FixedMul(slopeY, xdist) + eyeY;
+            rayTileX = static_cast<int16_t>(eyeTileX + rayStepX);
             rayCellV = CellV();
-            goto vertCheck;
+            rayCrossX = FixedMul(slopeX, ydist) + eyeX;
+            rayTileY = static_cast<int16_t>(eyeTileY + rayStepY);
+            rayCellH = CellH();
+            pushTexShift = 0;
 
-        horizCheck:
-            // Is the next vertical line met first?
-            if ((rayStepX == -1 && (rayCrossX >> 16) <= rayTileX) ||
-                (rayStepX == 1 && (rayCrossX >> 16) >= rayTileX))
-                goto vertEntry;
-        horizEntry:
-            if (static_cast<uint32_t>(rayCrossX) > 0x3FFFFF ||
-                static_cast<uint16_t>(rayTileY) >= MAPSIZE) {
-                if (rayTileY < 0)
-                    rayCrossY = 0;
-                else if (rayTileY >= MAPSIZE)
-                    rayCrossY = MAPSIZE << 16;
-                rayCrossX = std::clamp(rayCrossX, 0, MAPSIZE << 16);
-                rayHitCode = 0;
-                OnVertWallHit();
-                break;
-            }
-            {
-                const uint8_t c = TileAt(rayCellH);
-                if (c != 0) {
-                    if (c & DOORTILEBIT) {
-                        const int32_t x2 = rayCrossX + (slopeX >> 1);
-                        if ((x2 >> 16) == (rayCrossX >> 16) &&
-                            (x2 & 0xFFFF) >= doorposition[c & 0x7F]) {
-                            rayCrossX = x2;
-                            rayCrossY = (rayTileY << 16) + 0x8000;
+            if (eyeInPushWall && HitPushWallAroundEye())
+                continue;
+
+            for (;;) {
+            vertCheck:
+                // Is the next horizontal line met first?
+                if ((rayStepY == -1 && (rayCrossY >> 16) <= rayTileY) ||
+                    (rayStepY == 1 && (rayCrossY >> 16) >= rayTileY))
+                    goto horizEntry;
+            vertEntry:
+                if (static_cast<uint32_t>(rayCrossY) > 0x3FFFFF ||
+                    static_cast<uint16_t>(rayTileX) >= MAPSIZE) {
+                    // Left the map: end the ray on the map's edge.
+                    if (rayTileX < 0)
+                        rayCrossX = 0;
+                    else if (rayTileX >= MAPSIZE)
+                        rayCrossX = MAPSIZE << 16;
+                    rayCrossY = std::clamp(rayCrossY, 0, MAPSIZE << 16);
+                    rayHitCode = 0;
+                    OnHorizWallHit();
+                    break;
+                }
+                {
+                    const uint8_t c = TileAt(rayCellV);
+                    if (c != 0) {
+                        if (c & DOORTILEBIT) {
+                            const int32_t y2 = rayCrossY + (slopeY >> 1);
+                            if ((y2 >> 16) == (rayCrossY >> 16) &&
+                                (y2 & 0xFFFF) >= doorposition[c & 0x7F]) {
+                                rayCrossY = y2;
+                                rayCrossX = (rayTileX << 16) + 0x8000;
+                                rayHitCode = c;
+                                OnVertDoorHit();
+                                break;
+                            }
+                        } else if (c == DOORSIDEBIT) {
+                            if (PushWallAtVertLine())
+                                break;
+                        } else {
+                            rayCrossX = rayTileX << 16;
                             rayHitCode = c;
-                            OnHorizDoorHit();
+                            OnVertWallHit();
                             break;
                         }
-                    } else if (c == DOORSIDEBIT) {
-                        if (PushWallAtHorizLine())
-                            break;
-                    } else {
-                        rayCrossY = rayTileY << 16;
-                        rayHitCode = c;
-                        OnHorizWallHit();
-                        break;
                     }
                 }
+                SpotAt(rayCellV) = 1;
+                rayTileX = static_cast<int16_t>(rayTileX + rayStepX);
+                rayCrossY += slopeY;
+                rayCellV = CellV();
+                goto vertCheck;
+
+            horizCheck:
+                // Is the next vertical line met first?
+                if ((rayStepX == -1 && (rayCrossX >> 16) <= rayTileX) ||
+                    (rayStepX == 1 && (rayCrossX >> 16) >= rayTileX))
+                    goto vertEntry;
+            horizEntry:
+                if (static_cast<uint32_t>(rayCrossX) > 0x3FFFFF ||
+                    static_cast<uint16_t>(rayTileY) >= MAPSIZE) {
+                    if (rayTileY < 0)
+                        rayCrossY = 0;
+                    else if (rayTileY >= MAPSIZE)
+                        rayCrossY = MAPSIZE << 16;
+                    rayCrossX = std::clamp(rayCrossX, 0, MAPSIZE << 16);
+                    rayHitCode = 0;
+                    OnVertWallHit();
+                    break;
+                }
+                {
+                    const uint8_t c = TileAt(rayCellH);
+                    if (c != 0) {
+                        if (c & DOORTILEBIT) {
+                            const int32_t x2 = rayCrossX + (slopeX >> 1);
+                            if ((x2 >> 16) == (rayCrossX >> 16) &&
+                                (x2 & 0xFFFF) >= doorposition[c & 0x7F]) {
+                                rayCrossX = x2;
+                                rayCrossY = (rayTileY << 16) + 0x8000;
+                                rayHitCode = c;
+                                OnHorizDoorHit();
+                                break;
+                            }
+                        } else if (c == DOORSIDEBIT) {
+                            if (PushWallAtHorizLine())
+                                break;
+                        } else {
+                            rayCrossY = rayTileY << 16;
+                            rayHitCode = c;
+                            OnHorizWallHit();
+                            break;
+                        }
+                    }
+                }
+                SpotAt(rayCellH) = 1;
+                rayTileY = static_cast<int16_t>(rayTileY + rayStepY);
+                rayCrossX += slopeX;
+                rayCellH = CellH();
+                goto horizCheck;
             }
-            SpotAt(rayCellH) = 1;
-            rayTileY = static_cast<int16_t>(rayTileY + rayStepY);
-            rayCrossX += slopeX;
-            rayCellH = CellH();
-            goto horizCheck;
         }
     }
-}
+};
 
 }  // namespace
 
@@ -572,13 +740,18 @@ void BuildWallPageTables()
 
 void DrawWalls()
 {
-    eyeToWest = eyeX & 0xFFFF;
-    eyeToEast = 0x10000 - eyeToWest;
-    eyeToNorth = eyeY & 0xFFFF;
-    eyeToSouth = 0x10000 - eyeToNorth;
-    sliceKind = SLICE_NONE;
-    CastRays();
-    DrawWallSlice();
+    walls.stride = viewPixHeight;
+    walls.bytes.resize(static_cast<size_t>(kStrip) * viewPixHeight);
+    walls.ceiling = CeilingColour();
+    WallPass pass;
+    pass.eyeToWest = eyeX & 0xFFFF;
+    pass.eyeToEast = 0x10000 - pass.eyeToWest;
+    pass.eyeToNorth = eyeY & 0xFFFF;
+    pass.eyeToSouth = 0x10000 - pass.eyeToNorth;
+    pass.CastRays();
+    if (pass.sliceKind != SLICE_NONE)
+        pass.DrawWallSlice();
+    pass.FlushRun();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -591,9 +764,10 @@ inline uint16_t ReadWord(const uint8_t* p)
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
 
-// Draws the posts of one texel column of a sprite page into screen column x.
-void DrawSpriteColumn(const uint8_t* page, const uint8_t* postList, int32_t x, int32_t top,
-                      int32_t step)
+// Draws the posts of one texel column of a sprite page into the `width` screen columns from
+// x on, row by row.
+void DrawSpriteColumns(const uint8_t* page, const uint8_t* postList, int32_t x, int32_t width,
+                       int32_t top, int32_t step)
 {
     uint8_t* column = viewPixels + x;
     const intptr_t pitch = viewPitch;
@@ -614,41 +788,18 @@ void DrawSpriteColumn(const uint8_t* page, const uint8_t* postList, int32_t x, i
             if (r0 < 0)
                 r0 = 0;
             const uint8_t colour = page[base + j];
-            for (uint8_t* p = column + r0 * pitch; r0 < r1; r0++, p += pitch)
-                *p = colour;
+            uint8_t* p = column + r0 * pitch;
+            if (width == 1) {
+                for (; r0 < r1; r0++, p += pitch)
+                    *p = colour;
+            } else {
+                for (; r0 < r1; r0++, p += pitch)
+                    FillSpan(p, colour, width);
+            }
             if (cut)
                 break;
         }
     }
-}
-
-// True when every word the drawer reads from a sprite page of `size` (at least 4) bytes, and
-// every texel its posts name, lies inside the page: the header, the column offsets, each post
-// list up to its end mark.
-bool SpritePageIsSound(const uint8_t* page, int32_t size)
-{
-    const int32_t firstColumn = ReadWord(page);
-    const int32_t lastColumn = ReadWord(page + 2);
-    if (firstColumn > lastColumn)
-        return true;  // nothing to draw
-    if (lastColumn > 63 || 4 + 2 * (lastColumn - firstColumn + 1) > size)
-        return false;
-    for (int32_t i = firstColumn; i <= lastColumn; i++) {
-        for (int32_t post = ReadWord(page + 4 + 2 * (i - firstColumn));; post += 6) {
-            if (post + 2 > size)
-                return false;
-            const int32_t end = ReadWord(page + post) >> 1;
-            if (end == 0)
-                break;
-            if (post + 6 > size || end > 64)
-                return false;
-            const int32_t base = static_cast<int16_t>(ReadWord(page + post + 2));
-            const int32_t start = ReadWord(page + post + 4) >> 1;
-            if (start < end && (base + start < 0 || base + end > size))
-                return false;
-        }
-    }
-    return true;
 }
 
 void DrawSprite(int centrex, int sprite, uint32_t scale, int clipHeight, bool clipped)
@@ -658,7 +809,7 @@ void DrawSprite(int centrex, int sprite, uint32_t scale, int clipHeight, bool cl
     const int size = PM_GetPageSize(pageNumber);
     if (size < 4)
         return;  // an empty page: a sprite with nothing to draw
-    if (!SpritePageIsSound(page, size))
+    if (!PM_SpritePageIsSound(pageNumber))
         ExitProgram("vswap.%s: sprite %i (page %i) is malformed", extension, sprite, pageNumber);
     const int32_t step = static_cast<int32_t>(scale) * SPRITESCALEFACTOR;
     const int32_t left = centrex - static_cast<int32_t>(scale);
@@ -684,9 +835,18 @@ void DrawSprite(int centrex, int sprite, uint32_t scale, int clipHeight, bool cl
             lastOne = true;
         }
         const uint8_t* postList = page + ReadWord(page + 4 + 2 * (i - firstColumn));
-        for (int32_t x = l; x < r; x++)
-            if (!clipped || columnWallHeight[x] <= clipHeight)
-                DrawSpriteColumn(page, postList, x, top, step);
+        // Each run of columns not hidden by a nearer wall gets the texel column at once.
+        for (int32_t x = l; x < r;) {
+            if (clipped && columnWallHeight[x] > clipHeight) {
+                x++;
+                continue;
+            }
+            int32_t e = x + 1;
+            while (e < r && (!clipped || columnWallHeight[e] <= clipHeight))
+                e++;
+            DrawSpriteColumns(page, postList, x, e - x, top, step);
+            x = e;
+        }
         if (lastOne)
             return;
     }
@@ -874,8 +1034,7 @@ void RenderFrame()
     viewPitch = static_cast<int32_t>(bufferPitch);
 
     PlaceEye();
-    PaintFloorCeiling();
-    DrawWalls();
+    DrawWalls();  // every pixel of the view, floor and ceiling too
     DrawSprites();
     DrawWeaponSprite();
 
@@ -892,8 +1051,7 @@ void RenderFrame()
     } else {
         if (fpsVisible)
             DrawFrameCounter();
-        SDL_UpperBlit(screenBuffer, nullptr, displaySurface, nullptr);
-        SDL_UpdateRect(displaySurface, 0, 0, 0, 0);
+        VH_UpdateScreen();
     }
 
     if (fpsVisible) {

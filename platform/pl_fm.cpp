@@ -1,7 +1,18 @@
 #include "pl_fm.h"
 
+#include <adplug/emuopl.h>
+#include <adplug/kemuopl.h>
+#include <adplug/nemuopl.h>
+#include <adplug/temuopl.h>
+#include <adplug/wemuopl.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
 
 // The emulator core is C; its header declares no linkage of its own.
 extern "C" {
@@ -10,9 +21,144 @@ extern "C" {
 
 namespace {
 
-FM_OPL* chip = nullptr;
+// One chip on one of the library's cores. Every core renders mono except the OPL3 one, which
+// always renders both sides, the right a little behind the left; its left side is used for
+// both, as the chip has one output.
+class Core {
+public:
+    virtual ~Core() = default;
+    virtual void Write(int reg, int value) = 0;
+    // Renders `frames` (at most kChunk) stereo frames into `buffer`.
+    virtual void Render(int16_t* buffer, int frames) = 0;
+};
+
+// Blocks handed to the library's cores at a time: the ones that keep a mixing buffer size it
+// on their first block, done at creation, so rendering on the audio thread allocates nothing.
+constexpr int kChunk = 512;
+
+// Spreads `frames` mono samples at the front of `buffer` to both sides, from the back so no
+// sample is overwritten before it is copied.
+void SpreadMono(int16_t* buffer, int frames)
+{
+    for (int i = frames - 1; i >= 0; i--) {
+        buffer[2 * i + 1] = buffer[i];
+        buffer[2 * i] = buffer[i];
+    }
+}
+
+// The fmopl.h core driven directly, without the library's class around it.
+class DirectCore : public Core {
+public:
+    DirectCore(int clock, int rate) : chip_(OPLCreate(OPL_TYPE_YM3812, clock, rate)) {}
+    ~DirectCore() override
+    {
+        if (chip_)
+            OPLDestroy(chip_);
+    }
+    bool ok() const { return chip_ != nullptr; }
+    void Write(int reg, int value) override
+    {
+        OPLWrite(chip_, 0, reg);
+        OPLWrite(chip_, 1, value);
+    }
+    void Render(int16_t* buffer, int frames) override
+    {
+        YM3812UpdateOne(chip_, buffer, frames);
+        SpreadMono(buffer, frames);
+    }
+
+private:
+    FM_OPL* chip_;
+};
+
+// A core behind the library's Copl interface.
+template <typename Opl, bool kStereo>
+class CoplCore : public Core {
+public:
+    template <typename... Args>
+    explicit CoplCore(Args... args) : opl_(args...)
+    {
+        opl_.init();
+        int16_t scratch[2 * kChunk];
+        opl_.update(scratch, kChunk);
+        opl_.init();
+    }
+    void Write(int reg, int value) override { opl_.write(reg, value); }
+    void Render(int16_t* buffer, int frames) override
+    {
+        opl_.update(buffer, frames);
+        if (!kStereo) {
+            SpreadMono(buffer, frames);
+        } else {
+            for (int i = 0; i < frames; i++)
+                buffer[2 * i + 1] = buffer[2 * i];
+        }
+    }
+
+private:
+    Opl opl_;
+};
+
+struct CoreKind {
+    const char* name;
+    std::unique_ptr<Core> (*make)(int clock, int rate);
+};
+
+// Fastest first; the first is the default.
+const CoreKind kCores[] = {
+    {"fmopl",
+     [](int clock, int rate) -> std::unique_ptr<Core> {
+         auto core = std::make_unique<DirectCore>(clock, rate);
+         return core->ok() ? std::move(core) : nullptr;
+     }},
+    {"temu",
+     [](int, int rate) -> std::unique_ptr<Core> {
+         return std::make_unique<CoplCore<CTemuopl, false>>(rate, true, false);
+     }},
+    {"emu",
+     [](int, int rate) -> std::unique_ptr<Core> {
+         return std::make_unique<CoplCore<CEmuopl, false>>(rate, true, false);
+     }},
+    {"kemu",
+     [](int, int rate) -> std::unique_ptr<Core> {
+         return std::make_unique<CoplCore<CKemuopl, false>>(rate, true, false);
+     }},
+    {"wemu",
+     [](int, int rate) -> std::unique_ptr<Core> {
+         return std::make_unique<CoplCore<CWemuopl, false>>(rate, true, false);
+     }},
+    {"nuked",
+     [](int, int rate) -> std::unique_ptr<Core> {
+         return std::make_unique<CoplCore<CNemuopl, true>>(rate);
+     }},
+};
+constexpr int kCoreCount = static_cast<int>(std::size(kCores));
+
+std::unique_ptr<Core> chip;
+int chipCore = -1;
 // Set by tests on their thread while the audio thread may be writing registers.
 std::atomic<PL_FmWriteObserver> writeObserver{nullptr};
+
+// The core BRAKMOR_OPL names; an unknown name is reported once and the default used.
+int ChosenCore()
+{
+    const char* want = std::getenv("BRAKMOR_OPL");
+    if (!want || !*want)
+        return 0;
+    for (int i = 0; i < kCoreCount; i++)
+        if (std::strcmp(want, kCores[i].name) == 0)
+            return i;
+    static std::string reported;
+    if (reported != want) {
+        reported = want;
+        std::string names;
+        for (const CoreKind& k : kCores)
+            names += std::string(names.empty() ? "" : ", ") + k.name;
+        std::fprintf(stderr, "BRAKMOR_OPL: no FM core named \"%s\" (there are %s); using %s\n",
+                     want, names.c_str(), kCores[0].name);
+    }
+    return 0;
+}
 
 }  // namespace
 
@@ -21,15 +167,16 @@ int PL_FmInit(int chips, int clock, int rate)
     PL_FmShutdown();
     if (chips != 1 || rate <= 0)
         return -1;
-    chip = OPLCreate(OPL_TYPE_YM3812, clock, rate);
+    const int core = ChosenCore();
+    chip = kCores[core].make(clock, rate);
+    chipCore = chip ? core : -1;
     return chip ? 0 : -1;
 }
 
 void PL_FmShutdown()
 {
-    if (chip)
-        OPLDestroy(chip);
-    chip = nullptr;
+    chip.reset();
+    chipCore = -1;
 }
 
 bool PL_FmPresent()
@@ -37,12 +184,26 @@ bool PL_FmPresent()
     return chip != nullptr;
 }
 
+int PL_FmCoreCount()
+{
+    return kCoreCount;
+}
+
+const char* PL_FmCoreName(int index)
+{
+    return index >= 0 && index < kCoreCount ? kCores[index].name : nullptr;
+}
+
+const char* PL_FmCurrentCore()
+{
+    return chipCore >= 0 ? kCores[chipCore].name : nullptr;
+}
+
 void PL_FmWrite(int chipIndex, int reg, int value)
 {
     if (!chip || chipIndex != 0)
         return;
-    OPLWrite(chip, 0, reg & 0xFF);
-    OPLWrite(chip, 1, value & 0xFF);
+    chip->Write(reg & 0xFF, value & 0xFF);
     if (PL_FmWriteObserver observe = writeObserver.load(std::memory_order_relaxed))
         observe(reg & 0xFF, value & 0xFF);
 }
@@ -55,12 +216,10 @@ void PL_FmUpdate(int chipIndex, int16_t* buffer, int frames)
         std::memset(buffer, 0, sizeof(int16_t) * 2 * static_cast<size_t>(frames));
         return;
     }
-    // The core renders mono: render into the first half, then spread each sample to both
-    // sides from the back, so no sample is overwritten before it is copied.
-    YM3812UpdateOne(chip, buffer, frames);
-    for (int i = frames - 1; i >= 0; i--) {
-        buffer[2 * i + 1] = buffer[i];
-        buffer[2 * i] = buffer[i];
+    for (int done = 0; done < frames;) {
+        const int n = std::min(kChunk, frames - done);
+        chip->Render(buffer + 2 * done, n);
+        done += n;
     }
 }
 

@@ -7,10 +7,19 @@
 constexpr int PL_FM_CLOCK = 3579545;  // the chip's master clock in Hz
 
 // Creates the chip. Only one chip is supported; returns 0 on success, nonzero otherwise
-// (then the chip stays absent). A chip made earlier is replaced.
+// (then the chip stays absent). A chip made earlier is replaced. The emulator core is the one
+// the environment variable BRAKMOR_OPL names, else the default (see PL_FmCoreName).
 int PL_FmInit(int chips, int clock, int rate);
 void PL_FmShutdown();
 bool PL_FmPresent();
+
+// The emulator cores there are, by BRAKMOR_OPL's names, the default (the fastest) first:
+// "fmopl" (the YM3812 core driven directly), "temu", "emu", "kemu", "wemu" and "nuked" (the
+// most accurate and the slowest). nullptr outside 0..count-1.
+int PL_FmCoreCount();
+const char* PL_FmCoreName(int index);
+// The core of the chip made last, nullptr without a chip.
+const char* PL_FmCurrentCore();
 
 // One register write on chip 0 (address port, then data port).
 void PL_FmWrite(int chip, int reg, int value);

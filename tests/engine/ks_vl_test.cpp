@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "br_main.h"
+#include "ks_in.h"
+#include "ks_vh.h"
 #include "ks_vl.h"
 #include "pl_clock.h"
 #include "support/process.h"
@@ -444,6 +446,117 @@ TEST_F(Screen, UpdateAfterAFadeCopiesIndicesUnchanged)
     VL_SetPalette(gamepal);
     EXPECT_TRUE(SameColor(currentPalette[77], gamepal[77]));
 }
+
+// ---------------------------------------------------------------------------------------
+// A display that is not 8-bit: frames, fades and the fizzle converted to its format
+
+// The colour the window shows at (x, y), read back through the window's own format.
+SDL_Color WindowColour(int x, int y)
+{
+    SDL_Surface* w = VL_WindowSurface();
+    const uint8_t* p = static_cast<const uint8_t*>(w->pixels) + y * w->pitch +
+                       x * w->format->BytesPerPixel;
+    uint32_t v = 0;
+    switch (w->format->BytesPerPixel) {
+    case 4: std::memcpy(&v, p, 4); break;
+    case 2: v = *reinterpret_cast<const uint16_t*>(p); break;
+    case 3:
+        v = SDL_BYTEORDER == SDL_LIL_ENDIAN ? p[0] | p[1] << 8 | p[2] << 16
+                                            : p[2] | p[1] << 8 | p[0] << 16;
+        break;
+    }
+    SDL_Color c{};
+    SDL_GetRGB(v, w->format, &c.r, &c.g, &c.b);
+    return c;
+}
+
+// `want` as the window's format can hold it.
+SDL_Color AsShown(const SDL_Color& want)
+{
+    SDL_Color c{};
+    SDL_PixelFormat* f = VL_WindowSurface()->format;
+    SDL_GetRGB(SDL_MapRGB(f, want.r, want.g, want.b), f, &c.r, &c.g, &c.b);
+    return c;
+}
+
+class ConvertedScreen : public Screen, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override
+    {
+        displayDepthOverride = GetParam();
+        Screen::SetUp();
+    }
+    void TearDown() override
+    {
+        // Back to the 8-bit display the other tests expect, before SDL closes this one.
+        displayDepthOverride = 0;
+        OpenScreen(640, 400);
+        Screen::TearDown();
+    }
+
+    // Every window pixel of the 256 bars at the top shows `colourOf(index)`.
+    template <typename F>
+    void ExpectBars(F colourOf, const char* stage)
+    {
+        for (int i = 0; i < 256; i++) {
+            const SDL_Color want = AsShown(colourOf(i));
+            for (int y : {0, 9}) {
+                const SDL_Color got = WindowColour(2 * i + 1, y);
+                ASSERT_TRUE(SameColor(got, want))
+                    << stage << ": index " << i << " shows " << int(got.r) << "," << int(got.g)
+                    << "," << int(got.b);
+            }
+        }
+    }
+};
+
+TEST_P(ConvertedScreen, FramesAndPaletteEffectsShowTheColoursOfThePaletteInEffect)
+{
+    ASSERT_TRUE(VL_DisplayConverts());
+    EXPECT_EQ(VL_WindowSurface()->format->BitsPerPixel, GetParam());
+    EXPECT_EQ(displaySurface->format->BitsPerPixel, 8);
+    EXPECT_EQ(screenPitch, static_cast<unsigned>(displaySurface->pitch));
+
+    for (int i = 0; i < 256; i++)
+        VL_Bar(i, 0, 1, 5, i);
+    VH_UpdateScreen();
+    ExpectBars([](int i) { return gamepal[i]; }, "update");
+    // The shown indices are kept, as on an 8-bit display.
+    for (int i = 0; i < 256; i++)
+        ASSERT_EQ(static_cast<uint8_t*>(displaySurface->pixels)[2 * i], i);
+
+    // A fade changes the window without a new update, and only through the palette.
+    MenuFadeOut();
+    ExpectBars([](int) { return SDL_Color{0, 0, 206, 0}; }, "faded out");
+    VL_FadeIn(0, 255, gamepal, 10);
+    ExpectBars([](int i) { return gamepal[i]; }, "faded in");
+
+    // A flash reaches the window with the next frame, or with a wait on the frame shown then
+    // (not a buffer drawn since).
+    VL_Bar(0, 0, 256, 5, 0);
+    SDL_Color red[256];
+    for (SDL_Color& c : red)
+        c = {200, 10, 10, 0};
+    red[0] = {1, 2, 3, 0};
+    VL_SetPalette(red);
+    VL_WaitVBL(1);
+    ExpectBars([](int i) { return i == 0 ? SDL_Color{1, 2, 3, 0} : SDL_Color{200, 10, 10, 0}; },
+               "flash shown by a wait");
+    VL_SetPalette(gamepal);
+    VH_UpdateScreen();
+    ExpectBars([](int) { return gamepal[0]; }, "flash ended by the next frame");
+
+    // The fizzle writes shown indices directly; the window follows it to the new frame.
+    IN_Startup();
+    for (int i = 0; i < 256; i++)
+        VL_Bar(i, 0, 1, 5, 255 - i);
+    FizzleFade(screenBuffer, displaySurface, 0, 0, screenWidth, screenHeight, 20, false);
+    ExpectBars([](int i) { return gamepal[255 - i]; }, "fizzle");
+    IN_Shutdown();
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, ConvertedScreen, ::testing::Values(32, 24, 16),
+                         [](const auto& info) { return std::to_string(info.param) + "bit"; });
 
 TEST_F(Screen, WaitVblIsEightMillisecondsEach)
 {

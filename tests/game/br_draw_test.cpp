@@ -590,6 +590,46 @@ TEST_F(Renderer, WeaponAndDemoMarker)
     Golden("demo_marker_only");
 }
 
+// At a wide screen most wall columns repeat their neighbour and every texel of a near sprite
+// or the weapon spans many columns: the frames that show whether repeated columns are drawn
+// exactly as single ones would be.
+TEST_F(Renderer, WideScreenFramesOfWallsDoorsSpritesAndTheWeapon)
+{
+    screenWidth = 1280;
+    screenHeight = 800;
+    VL_SetVGAPlaneMode();
+    ChangeViewSize(21);
+
+    Border();
+    Room(3, 3, 15, 15, 1);
+    for (int y = 3; y <= 15; y++)
+        tilegrid[9][y] = 2;
+    Door(0, 9, 8, true, dr_normal, 0x6000);
+    tilegrid[7][6] = 3;  // a pillar in front of the door wall
+    Static(7, 9, kPillarSprite);
+    Static(6, 10, kLampSprite);
+    Actor((7 << 16) + 0x9000, (7 << 16) + 0x4000, &standState);
+    progress.gun = 1;
+    progress.gunframe = 1;
+    playingdemo = true;
+
+    struct View {
+        const char* name;
+        int32_t x, y;
+        int facing;
+    };
+    const View views[] = {
+        {"wide_door_and_sprites", Tile(4), Tile(8, 0x3000), 5},
+        {"wide_near_wall_at_an_angle", Tile(8, 0xC000), Tile(4, 0x6000), 60},
+    };
+    for (const View& v : views) {
+        SCOPED_TRACE(v.name);
+        Player(v.x, v.y, v.facing);
+        RenderFrame();
+        Golden(v.name);
+    }
+}
+
 TEST_F(Renderer, SpriteClippedColumnByColumnAgainstTheWallHeight)
 {
     // A sprite as near as the wall is drawn; a wall one unit nearer hides it. The left half

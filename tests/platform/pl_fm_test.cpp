@@ -1,10 +1,13 @@
 // The FM chip adapter: one chip or none, and mono output spread to both sides.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "pl_fm.h"
+#include "support/sound_fixture.h"
 
 namespace {
 
@@ -64,6 +67,82 @@ TEST(FmAdapter, ObserverSeesEveryWriteThatReachesTheChip)
     PL_FmSetWriteObserver(nullptr);
     PL_FmShutdown();
     EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{0xA0, 2}, {0xB0, 0x04}}));
+}
+
+// Peak of the left side over frames first..last of an interleaved stereo block.
+int Peak(const std::vector<int16_t>& out, size_t first, size_t last)
+{
+    int peak = 0;
+    for (size_t i = first; i < last; i++)
+        peak = std::max(peak, std::abs(int(out[2 * i])));
+    return peak;
+}
+
+// Renders `frames` frames, checking on the way that both sides are alike.
+std::vector<int16_t> Render(int frames)
+{
+    std::vector<int16_t> out(2 * static_cast<size_t>(frames));
+    PL_FmUpdate(0, out.data(), frames);
+    for (int i = 0; i < frames; i++)
+        if (out[2 * i] != out[2 * i + 1]) {
+            ADD_FAILURE() << "the sides differ at frame " << i;
+            break;
+        }
+    return out;
+}
+
+// Each core makes the A above middle C at its pitch, holds a sustained note steady and lets
+// it fade after the key is released, neither at once nor never.
+TEST(FmCores, EveryCorePlaysInTuneAndFollowsTheEnvelope)
+{
+    ASSERT_GE(PL_FmCoreCount(), 6);
+    EXPECT_STREQ(PL_FmCoreName(0), "fmopl");
+    EXPECT_EQ(PL_FmCoreName(PL_FmCoreCount()), nullptr);
+    constexpr int kRate = 44100;
+    for (int c = 0; c < PL_FmCoreCount(); c++) {
+        const std::string name = PL_FmCoreName(c);
+        SCOPED_TRACE(name);
+        setenv("BRAKMOR_OPL", name.c_str(), 1);
+        ASSERT_EQ(PL_FmInit(1, PL_FM_CLOCK, kRate), 0);
+        EXPECT_EQ(PL_FmCurrentCore(), name);
+
+        // Channel 0: the carrier alone (modulator at total level 63), sustained, attack 15,
+        // release 8; block 6, frequency number 145: 145 * 49716 / 2^14 = 440.0 Hz.
+        const int voice[][2] = {{0x01, 0x20}, {0x20, 0x21}, {0x23, 0x21}, {0x40, 0x3F},
+                                {0x43, 0x00}, {0x60, 0xF0}, {0x63, 0xF0}, {0x80, 0x08},
+                                {0x83, 0x08}, {0xC0, 0x01}, {0xA0, 145},  {0xB0, 0x20 | 6 << 2}};
+        for (const auto& w : voice)
+            PL_FmWrite(0, w[0], w[1]);
+        const std::vector<int16_t> held = Render(kRate);
+        PL_FmWrite(0, 0xB0, 6 << 2);  // key off
+        const std::vector<int16_t> released = Render(kRate);
+        PL_FmShutdown();
+
+        std::vector<int16_t> left(kRate);
+        for (int i = 0; i < kRate; i++)
+            left[i] = held[2 * i];
+        EXPECT_NEAR(soundtest::MeasureFrequency(left, kRate / 10, kRate - 1, kRate), 440.0, 0.5);
+
+        const int early = Peak(held, kRate / 10, kRate / 5);
+        const int late = Peak(held, kRate * 4 / 5, kRate - 1);
+        EXPECT_GT(early, 1000);
+        EXPECT_NEAR(late, early, early / 10) << "the held note does not stay at its level";
+        EXPECT_GT(Peak(released, 0, kRate / 100), early / 5) << "the release cut the note off";
+        EXPECT_LT(Peak(released, kRate / 2, kRate), early / 100) << "the note did not fade";
+    }
+    unsetenv("BRAKMOR_OPL");
+}
+
+TEST(FmCores, UnknownOrEmptyCoreNameGivesTheDefault)
+{
+    for (const char* value : {"no-such-core", ""}) {
+        setenv("BRAKMOR_OPL", value, 1);
+        ASSERT_EQ(PL_FmInit(1, PL_FM_CLOCK, 44100), 0) << value;
+        EXPECT_STREQ(PL_FmCurrentCore(), "fmopl") << value;
+    }
+    unsetenv("BRAKMOR_OPL");
+    PL_FmShutdown();
+    EXPECT_EQ(PL_FmCurrentCore(), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,200 @@
+// Presentation benchmark: frames shown in a real window of a 24-bit X display (an Xvfb server
+// of its own), at 640x400 and 1920x1200. For the corridor scene it times render plus present,
+// present alone, and a palette change (a damage flash) plus present, next to the headless
+// render of the same scene and a memcpy of a frame at the display's pixel size, all in the
+// same run.
+//
+//   build/bench/bench_present [frames]
+//
+// Exits 2 when a target is missed: at 1920x1200 a present within 3x the memcpy of its frame
+// and a palette change plus present within 1.2x a present; at 640x400 render plus present at
+// 2500 frames a second or more. Exits 1 when no Xvfb server can be started. Run it on one core
+// (taskset -c N); the X server runs beside it.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include "scenes.h"
+
+namespace {
+
+using bench::Clock;
+using bench::Median;
+using bench::Ms;
+
+constexpr double kPresentFloorRatio = 3.0;  // 1920x1200, x the memcpy of the frame
+constexpr double kPaletteRatio = 1.2;       // x a present
+constexpr double kSmallFps = 2500.0;        // 640x400, render and present
+
+// An Xvfb server on a display number it picks itself; `display` stays empty if none came up.
+struct Xvfb {
+    pid_t pid = -1;
+    std::string display;
+
+    explicit Xvfb(const char* screen)
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        pid = fork();
+        if (pid == 0) {
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, 0);
+            dup2(null, 1);
+            dup2(null, 2);
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten",
+                   "tcp", "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (!number.empty())
+            display = ":" + number;
+    }
+    ~Xvfb()
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+template <typename Step>
+double TimeMs(int frames, Step step)
+{
+    std::vector<double> times;
+    for (int f = -10; f < frames; f++) {
+        const auto t0 = Clock::now();
+        step(f);
+        const auto t1 = Clock::now();
+        if (f >= 0)
+            times.push_back(Ms(t0, t1));
+    }
+    return Median(times);
+}
+
+void OpenScreen(uint32_t w, uint32_t h)
+{
+    screenWidth = w;
+    screenHeight = h;
+    VL_SetVGAPlaneMode();
+    ChangeViewSize(21);
+}
+
+struct Size {
+    uint32_t w, h;
+};
+constexpr Size kSizes[] = {{640, 400}, {1920, 1200}};
+constexpr const bench::Scene& kScene = bench::kScenes[1];  // the corridor with doors
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
+
+    bench::Data data("bench_present");
+    if (!data.ok)
+        return 1;
+
+    // The headless figures first, on the dummy driver's 8-bit display.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (SDL_Init(SDL_INIT_VIDEO) < 0) {
+        std::printf("SDL_Init: %s\n", SDL_GetError());
+        return 1;
+    }
+    bench::PrepareGame();
+    double headless[2];
+    for (int i = 0; i < 2; i++) {
+        OpenScreen(kSizes[i].w, kSizes[i].h);
+        kScene.build(0);
+        headless[i] = TimeMs(frames, [](int) { RenderFrame(); });
+    }
+    SDL_Quit();
+
+    Xvfb x("1920x1200x24");
+    if (x.display.empty()) {
+        std::printf("bench_present: no Xvfb server could be started (package xvfb)\n");
+        return 1;
+    }
+    setenv("DISPLAY", x.display.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    if (SDL_Init(SDL_INIT_VIDEO) < 0) {
+        std::printf("SDL_Init on %s: %s\n", x.display.c_str(), SDL_GetError());
+        return 1;
+    }
+
+    std::printf("Presentation in a window of a 24-bit Xvfb display, the %s scene, median of %d "
+                "frames\n",
+                kScene.name, frames);
+    std::printf("%-10s %-32s %10s %10s %9s\n", "screen", "step", "ms", "per s", "x memcpy");
+    bool met = true;
+    for (int i = 0; i < 2; i++) {
+        const Size size = kSizes[i];
+        OpenScreen(size.w, size.h);
+        SDL_Surface* window = VL_WindowSurface();
+        const int bytes = window->format->BytesPerPixel;
+        kScene.build(0);
+
+        const size_t frameBytes = static_cast<size_t>(size.w) * size.h * bytes;
+        std::vector<uint8_t> from(frameBytes, 1), to(frameBytes);
+        const double copy = TimeMs(frames, [&](int f) {
+            from[static_cast<size_t>(f & 1023)] = static_cast<uint8_t>(f);
+            std::memcpy(to.data(), from.data(), frameBytes);
+        });
+        const double both = TimeMs(frames, [](int) { RenderFrame(); });
+        const double present = TimeMs(frames, [](int) { VH_UpdateScreen(); });
+        // A damage flash: every other frame red, as the play loop shifts the palette.
+        SDL_Color red[256];
+        for (int c = 0; c < 256; c++)
+            red[c] = {255, static_cast<uint8_t>(gamepal[c].g / 2),
+                      static_cast<uint8_t>(gamepal[c].b / 2), 0};
+        const double flash = TimeMs(frames, [&](int f) {
+            VL_SetPalette(f & 1 ? gamepal : red);
+            VH_UpdateScreen();
+        });
+        VL_SetPalette(gamepal);
+
+        char screen[32];
+        std::snprintf(screen, sizeof screen, "%ux%u", size.w, size.h);
+        auto row = [&](const char* step, double ms) {
+            std::printf("%-10s %-32s %10.4f %10.0f %9.2f\n", screen, step, ms, 1000 / ms,
+                        ms / copy);
+        };
+        char what[64];
+        std::snprintf(what, sizeof what, "memcpy of the frame (%d bytes/px)", bytes);
+        row(what, copy);
+        row("headless render (8-bit dummy)", headless[i]);
+        row("render + present", both);
+        row("present", present);
+        row("palette change + present", flash);
+
+        if (size.w == 1920) {
+            const bool presentOk = present / copy <= kPresentFloorRatio;
+            const bool flashOk = flash / present <= kPaletteRatio;
+            std::printf("%-10s present %.2f x memcpy (target at most %.1f): %s; palette change "
+                        "+ present %.2f x present (target at most %.1f): %s\n",
+                        screen, present / copy, kPresentFloorRatio, presentOk ? "ok" : "MISSED",
+                        flash / present, kPaletteRatio, flashOk ? "ok" : "MISSED");
+            met &= presentOk && flashOk;
+        } else {
+            const bool ok = 1000 / both >= kSmallFps;
+            std::printf("%-10s render + present %.0f frames/s (target at least %.0f): %s\n", screen,
+                        1000 / both, kSmallFps, ok ? "ok" : "MISSED");
+            met &= ok;
+        }
+        if (!VL_DisplayConverts())
+            std::printf("%-10s note: the display came up 8-bit, so nothing was converted\n",
+                        screen);
+    }
+    SDL_Quit();
+    std::printf("bench_present: %s\n", met ? "every target met" : "TARGET MISSED");
+    return met ? 0 : 2;
+}
