@@ -1,10 +1,14 @@
 #include "ks_ca.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "br_main.h"
 #include "ks_sd.h"
@@ -23,6 +27,20 @@ long mapFileSize = 0;
 long graphFileSize = 0;
 
 char mapFileName[16], graphFileName[16], audioFileName[16];
+
+// A block freed when the function that holds it is left, also when a fault ends the program
+// through ExitProgram (whose exit hook may unwind instead of exiting).
+struct FreeLater {
+    void* p;
+    ~FreeLater() { std::free(p); }
+    template <typename T>
+    T* release()
+    {
+        void* q = p;
+        p = nullptr;
+        return static_cast<T*>(q);
+    }
+};
 
 uint32_t Le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 uint32_t Le32(const uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
@@ -47,7 +65,7 @@ void ReadAt(std::FILE* f, long offset, void* dest, size_t bytes, const char* nam
 std::FILE* OpenOrFail(const char* base, const char* ext, char* nameOut, size_t nameSize)
 {
     std::snprintf(nameOut, nameSize, "%s%s", base, ext);
-    std::FILE* f = std::fopen(nameOut, "rb");
+    std::FILE* f = CA_OpenRegularFile(nameOut);
     if (!f)
         CA_CannotOpen(nameOut);
     return f;
@@ -162,11 +180,11 @@ void CA_OpenGraphicsArchive()
         ExitProgram("%s: the picture table (chunk 0) is empty", graphFileName);
     uint8_t* source = static_cast<uint8_t*>(std::malloc(size_t(compressed)));
     CHECKMALLOCRESULT(source);
+    FreeLater ownSource{source};
     ReadAt(graphfile, pos + 4, source, size_t(compressed), graphFileName, "chunk", 0);
     uint8_t table[kPicTableBytes];
     if (const char* fault = CA_HuffmanExpand(source, table, kPicTableBytes, grTree, compressed))
         ExitProgram("%s: chunk 0: %s", graphFileName, fault);
-    std::free(source);
     for (int i = 0; i < GR_PICTURES; i++) {
         pictable[i].width = int16_t(Le16(table + 4 * i));
         pictable[i].height = int16_t(Le16(table + 4 * i + 2));
@@ -180,10 +198,12 @@ uint8_t* ReadCompressedChunk(int chunk, int32_t pos, int32_t compressed, uint8_t
     uint8_t* source = smallChunkBuffer;
     *allocated = nullptr;
     if (compressed > int32_t(sizeof smallChunkBuffer)) {
-        source = *allocated = static_cast<uint8_t*>(std::malloc(size_t(compressed)));
+        source = static_cast<uint8_t*>(std::malloc(size_t(compressed)));
         CHECKMALLOCRESULT(source);
     }
+    FreeLater own{source == smallChunkBuffer ? nullptr : source};
     ReadAt(graphfile, pos, source, size_t(compressed), graphFileName, "chunk", chunk);
+    *allocated = own.release<uint8_t>();
     return source;
 }
 
@@ -205,19 +225,87 @@ int32_t ExpandedSize(int chunk, const uint8_t* source, int32_t compressed, int32
     return expanded;
 }
 
+// What drawing reads from a picture or font chunk must lie inside it: a picture is
+// width x height bytes that fit the 320 x 200 screen; a font's glyphs are width x height
+// bytes at their offsets. Returns what is wrong, or null.
+const char* CheckDrawnChunk(int chunk, const uint8_t* data, int32_t size)
+{
+    static char fault[128];
+    if (chunk == GR_FONT0 || chunk == GR_FONT1) {
+        constexpr int kHeadBytes = 2 + 2 * 256 + 256;  // height, offsets, widths
+        if (size < kHeadBytes) {
+            std::snprintf(fault, sizeof fault, "the font holds %i bytes, less than its %i-byte "
+                          "head", size, kHeadBytes);
+            return fault;
+        }
+        const int height = int16_t(Le16(data));
+        if (height < 0 || height > 200) {
+            std::snprintf(fault, sizeof fault, "the font height %i is outside 0..200", height);
+            return fault;
+        }
+        for (int ch = 0; ch < 256; ch++) {
+            const int64_t width = data[2 + 512 + ch];
+            const int64_t offset = Le16(data + 2 + 2 * ch);
+            if (width > 0 && height > 0 && offset + width * height > size) {
+                std::snprintf(fault, sizeof fault, "the glyph of character %i (offset %lli, "
+                              "%lli x %i) runs past the %i-byte font", ch, (long long)offset,
+                              (long long)width, height, size);
+                return fault;
+            }
+        }
+        return nullptr;
+    }
+    if (chunk < GR_MENU_BACKDROP || chunk >= GR_MENU_BACKDROP + GR_PICTURES)
+        return nullptr;
+    const pictabletype& pic = pictable[chunk - GR_MENU_BACKDROP];
+    if (pic.width <= 0 || pic.height <= 0 || pic.width > 320 || pic.height > 200) {
+        std::snprintf(fault, sizeof fault, "the picture size %i x %i (from chunk 0) does not fit "
+                      "the 320 x 200 screen", pic.width, pic.height);
+        return fault;
+    }
+    // The status bar is also redrawn inside a full-screen view without its 9-pixel sides
+    // and its top 4 and bottom 3 rows.
+    if (chunk == GR_STATUSBAR && (pic.width < 18 || pic.height < 7)) {
+        std::snprintf(fault, sizeof fault, "the status bar is %i x %i, smaller than 18 x 7",
+                      pic.width, pic.height);
+        return fault;
+    }
+    if (int64_t(pic.width) * pic.height > size) {
+        std::snprintf(fault, sizeof fault, "the %i x %i picture needs %i bytes but the chunk "
+                      "holds %i", pic.width, pic.height, pic.width * pic.height, size);
+        return fault;
+    }
+    return nullptr;
+}
+
 // ---------------------------------------------------------------------------------------
 // Audio archive
 
 void CA_OpenAudioArchive()
 {
     char headName[16];
-    std::snprintf(headName, sizeof headName, "audiohed.%s", audioext);
-    void* block = nullptr;
-    int32_t size = 0;
-    if (!CA_LoadFile(headName, &block, &size))
-        CA_CannotOpen(headName);
+    std::FILE* head = OpenOrFail("audiohed.", audioext, headName, sizeof headName);
+    const long size = FileSize(head);
+    if (size <= 0) {
+        std::fclose(head);
+        ExitProgram("%s: the file is empty", headName);
+    }
+    if (size > 4L * (NUMSOUNDCHUNKS + 1) * 1024) {
+        std::fclose(head);
+        ExitProgram("%s: the file is %li bytes, far more than its %i offsets", headName, size,
+                    NUMSOUNDCHUNKS + 1);
+    }
+    void* block = std::malloc(size_t(size));
+    CHECKMALLOCRESULT(block);
+    const bool whole = std::fseek(head, 0, SEEK_SET) == 0 &&
+                       std::fread(block, 1, size_t(size), head) == size_t(size);
+    std::fclose(head);
+    if (!whole) {
+        std::free(block);
+        ExitProgram("%s: short read of the offsets", headName);
+    }
     audiostarts = static_cast<int32_t*>(block);
-    audiostartcount = size / 4;
+    audiostartcount = int32_t(size / 4);
 
     audiofile = OpenOrFail("audiot.", audioext, audioFileName, sizeof audioFileName);
     const long dataSize = FileSize(audiofile);
@@ -308,6 +396,14 @@ void CA_Shutdown()
     if (audiofile)
         std::fclose(audiofile);
     mapfile = graphfile = audiofile = nullptr;
+    for (maptype*& header : mapheaders) {
+        std::free(header);
+        header = nullptr;
+    }
+    for (uint16_t*& plane : mapsegs) {
+        std::free(plane);
+        plane = nullptr;
+    }
     for (int c = 0; c < GR_CHUNKCOUNT; c++)
         UNCACHEGRCHUNK(c);
     std::free(pictable);
@@ -323,9 +419,31 @@ void CA_Shutdown()
 // ---------------------------------------------------------------------------------------
 // Files
 
+std::FILE* CA_OpenRegularFile(const char* filename)
+{
+    // O_NONBLOCK keeps open from waiting for a writer on a FIFO; fstat then refuses anything
+    // that is not a regular file, and reads go on blocking as usual.
+    const int fd = open(filename, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        errno = EINVAL;
+        return nullptr;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags != -1)
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    std::FILE* f = fdopen(fd, "rb");
+    if (!f)
+        close(fd);
+    return f;
+}
+
 bool CA_LoadFile(const char* filename, void** ptr, int32_t* size)
 {
-    std::FILE* f = std::fopen(filename, "rb");
+    std::FILE* f = CA_OpenRegularFile(filename);
     if (!f)
         return false;
     const long length = FileSize(f);
@@ -347,42 +465,92 @@ bool CA_LoadFile(const char* filename, void** ptr, int32_t* size)
     return true;
 }
 
+namespace {
+
+bool WriteAll(int fd, const uint8_t* data, size_t length)
+{
+    while (length > 0) {
+        const ssize_t n = write(fd, data, length);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        length -= size_t(n);
+    }
+    return true;
+}
+
+// Makes the rename durable. Some file systems cannot sync a folder; the file itself is safe
+// by then, so that is not a failure.
+void SyncFolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    fsync(fd);
+    close(fd);
+}
+
+}  // namespace
+
+bool CA_WriteFileAtomic(const char* filename, const void* data, size_t length)
+{
+    const std::string temp = std::string(filename) + ".tmp";
+    // Left by a crash, or put there by someone else: never written through (it may be a link
+    // or a FIFO), always replaced.
+    unlink(temp.c_str());
+    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    bool ok = WriteAll(fd, static_cast<const uint8_t*>(data), length);
+    ok = ok && fsync(fd) == 0;
+    int savedErrno = errno;
+    ok = close(fd) == 0 && ok;
+    if (ok && std::rename(temp.c_str(), filename) != 0)
+        ok = false;
+    if (!ok) {
+        savedErrno = errno ? errno : savedErrno;
+        unlink(temp.c_str());
+        errno = savedErrno;
+        return false;
+    }
+    SyncFolderOf(filename);
+    return true;
+}
+
 bool CA_WriteFile(const char* filename, const void* ptr, int32_t length)
 {
     if (length <= 0)
         return false;
     // What lies beyond `length` in an existing file is kept, as an in-place write would.
-    std::FILE* old = std::fopen(filename, "rb");
-    char temp[64];
-    std::snprintf(temp, sizeof temp, "%s.tmp", filename);
-    const int fd = open(temp, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) {
-        if (old)
-            std::fclose(old);
-        return false;
-    }
-    bool ok = write(fd, ptr, size_t(length)) == length;
-    if (old) {
-        uint8_t buffer[4096];
-        size_t got;
-        ok = ok && std::fseek(old, length, SEEK_SET) == 0;
-        while (ok && (got = std::fread(buffer, 1, sizeof buffer, old)) > 0)
-            ok = write(fd, buffer, got) == ssize_t(got);
+    std::vector<uint8_t> content(static_cast<const uint8_t*>(ptr),
+                                 static_cast<const uint8_t*>(ptr) + length);
+    if (std::FILE* old = CA_OpenRegularFile(filename)) {
+        const long oldLength = FileSize(old);
+        bool ok = oldLength >= 0;
+        if (ok && oldLength > length) {
+            content.resize(size_t(oldLength));
+            ok = std::fseek(old, length, SEEK_SET) == 0 &&
+                 std::fread(content.data() + length, 1, size_t(oldLength - length), old) ==
+                     size_t(oldLength - length);
+        }
         std::fclose(old);
+        if (!ok)
+            return false;
     }
-    ok = close(fd) == 0 && ok;
-    if (ok && std::rename(temp, filename) != 0)
-        ok = false;
-    if (!ok)
-        unlink(temp);
-    return ok;
+    return CA_WriteFileAtomic(filename, content.data(), content.size());
 }
 
 void CA_CannotOpen(const char* filename)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "Can't open %s!\n", filename);
-    ExitProgram("%s", text);
+    if (errno == ENOENT || errno == 0)
+        ExitProgram("Can't open %s!\n", filename);
+    if (errno == EINVAL)
+        ExitProgram("Can't open %s! It is not a regular file.", filename);
+    ExitProgram("Can't open %s! %s.", filename, std::strerror(errno));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -575,6 +743,7 @@ void CA_CacheMap(int mapnum)
             source = allocated = static_cast<uint8_t*>(std::malloc(size_t(compressed)));
             CHECKMALLOCRESULT(source);
         }
+        FreeLater ownSource{allocated};
         ReadAt(mapfile, pos, source, size_t(compressed), mapFileName, "plane data of level",
                mapnum);
 
@@ -584,14 +753,13 @@ void CA_CacheMap(int mapnum)
                         plane, mapnum, expanded);
         uint16_t* buffer = static_cast<uint16_t*>(std::malloc(size_t(expanded)));
         CHECKMALLOCRESULT(buffer);
+        FreeLater ownBuffer{buffer};
         const char* fault = CA_BackrefExpand(source + 2, buffer, expanded, compressed - 2);
         if (!fault)
             fault = CA_RLEWexpand(reinterpret_cast<const uint8_t*>(buffer + 1), mapsegs[plane],
                                   MAPPLANEBYTES, mapRlewTag, (expanded / 2 - 1) * 2);
         if (fault)
             ExitProgram("%s: plane %i of level %i: %s", mapFileName, plane, mapnum, fault);
-        std::free(buffer);
-        std::free(allocated);
     }
 }
 
@@ -617,6 +785,7 @@ void CA_CacheGrChunk(int chunk)
     const int32_t compressed = CA_ChunkOffset(NextPresentChunk(chunk)) - pos;
     uint8_t* allocated;
     const uint8_t* source = ReadCompressedChunk(chunk, pos, compressed, &allocated);
+    FreeLater ownSource{allocated};
 
     int32_t expanded;
     if (chunk == GR_TILES8) {
@@ -626,13 +795,16 @@ void CA_CacheGrChunk(int chunk)
         source += 4;
     }
     const int32_t codeBytes = chunk == GR_TILES8 ? compressed : compressed - 4;
-    uint8_t* dest = expanded > 0 ? static_cast<uint8_t*>(std::malloc(size_t(expanded))) : nullptr;
-    if (expanded > 0)
-        CHECKMALLOCRESULT(dest);
+    if (expanded == 0)
+        ExitProgram("%s: chunk %i is empty", graphFileName, chunk);
+    uint8_t* dest = static_cast<uint8_t*>(std::malloc(size_t(expanded)));
+    CHECKMALLOCRESULT(dest);
+    FreeLater ownDest{dest};
     if (const char* fault = CA_HuffmanExpand(source, dest, expanded, grTree, codeBytes))
         ExitProgram("%s: chunk %i: %s", graphFileName, chunk, fault);
-    grsegs[chunk] = dest;
-    std::free(allocated);
+    if (const char* fault = CheckDrawnChunk(chunk, dest, expanded))
+        ExitProgram("%s: chunk %i: %s", graphFileName, chunk, fault);
+    grsegs[chunk] = ownDest.release<uint8_t>();
 }
 
 void UNCACHEGRCHUNK(int chunk)
@@ -651,10 +823,12 @@ void CA_CacheScreen(int chunk)
     const int32_t compressed = CA_ChunkOffset(NextPresentChunk(chunk)) - pos;
     uint8_t* source = static_cast<uint8_t*>(std::malloc(size_t(compressed > 0 ? compressed : 1)));
     CHECKMALLOCRESULT(source);
+    FreeLater ownSource{source};
     ReadAt(graphfile, pos, source, size_t(compressed), graphFileName, "chunk", chunk);
     const int32_t expanded = ExpandedSize(chunk, source, compressed, GR_SCREEN_BYTES);
     uint8_t* pic = static_cast<uint8_t*>(std::calloc(GR_SCREEN_BYTES, 1));
     CHECKMALLOCRESULT(pic);
+    FreeLater ownPic{pic};
     if (const char* fault = CA_HuffmanExpand(source + 4, pic, expanded, grTree, compressed - 4))
         ExitProgram("%s: chunk %i: %s", graphFileName, chunk, fault);
 
@@ -669,8 +843,6 @@ void CA_CacheScreen(int chunk)
             }
         VL_UnlockSurface(screenBuffer);
     }
-    std::free(pic);
-    std::free(source);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -683,8 +855,9 @@ int32_t CA_CacheAudioChunk(int chunk)
         return size;
     uint8_t* data = static_cast<uint8_t*>(std::malloc(size_t(size > 0 ? size : 1)));
     CHECKMALLOCRESULT(data);
+    FreeLater own{data};
     ReadAt(audiofile, audiostarts[chunk], data, size_t(size), audioFileName, "chunk", chunk);
-    audiosegs[chunk] = data;
+    audiosegs[chunk] = own.release<uint8_t>();
     return size;
 }
 
@@ -704,17 +877,16 @@ void CA_CacheFmEffect(int chunk)
                     audioFileName, chunk, length, size - FMEFFECT_HEAD);
     uint8_t* effect = static_cast<uint8_t*>(std::malloc(size_t(size)));
     CHECKMALLOCRESULT(effect);
+    FreeLater own{effect};
     std::memcpy(effect, smallChunkBuffer, FMEFFECT_HEAD);
     ReadAt(audiofile, audiostarts[chunk] + FMEFFECT_HEAD, effect + FMEFFECT_HEAD,
            size_t(size - FMEFFECT_HEAD), audioFileName, "chunk", chunk);
-    audiosegs[chunk] = effect;
+    audiosegs[chunk] = own.release<uint8_t>();
 }
 
 void CA_LoadAllSounds()
 {
-    // The FM effect playing is read from the set about to be released, on the audio thread.
-    if (loadedFxMode == FX_ADLIB)
-        SD_StopSound();
+    // Releasing a chunk stops whatever the audio thread still plays from it.
     ReleaseSoundSet(loadedFxMode);
     loadedFxMode = fxDevice;
     if (fxDevice == FX_SPEAKER) {
@@ -728,6 +900,7 @@ void CA_LoadAllSounds()
 
 void UNCACHEAUDIOCHUNK(int chunk)
 {
+    SD_ReleaseAudioChunk(audiosegs[chunk]);
     std::free(audiosegs[chunk]);
     audiosegs[chunk] = nullptr;
 }

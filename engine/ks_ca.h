@@ -130,12 +130,23 @@ const char* CA_RLEWexpand(const uint8_t* source, uint16_t* dest, int32_t length,
 const char* CA_BackrefExpand(const uint8_t* source, uint16_t* dest, int32_t length,
                              int32_t sourceLength);
 
-// Reads a whole file into a new block the caller frees; false when it cannot be opened or
-// reads nothing. `size` (optional) receives its length.
+// Opens a file for reading only when it is a regular file, and never blocks doing so (a FIFO
+// or a device is refused, not waited on). Null otherwise, with errno: ENOENT and the like from
+// the system, or EINVAL for something that is not a regular file.
+std::FILE* CA_OpenRegularFile(const char* filename);
+// Reads a whole regular file into a new block the caller frees; false when it cannot be
+// opened or reads nothing. `size` (optional) receives its length.
 bool CA_LoadFile(const char* filename, void** ptr, int32_t* size = nullptr);
+// The one way files are written: `length` bytes become the whole file. They go to
+// filename + ".tmp" in the same folder (a stale one is removed first), are fsynced and
+// renamed into place, and the folder is fsynced, so a crash, a kill or a full disk leaves
+// either the old file or the new one. False, with errno, when anything fails; the old file
+// is then untouched and the temporary file removed.
+bool CA_WriteFileAtomic(const char* filename, const void* data, size_t length);
 // Writes `length` bytes at the start of the file, creating it; the rest of a longer file is
-// kept. The file is replaced by rename, so a failed write leaves the old one whole.
+// kept. Replaces the file through CA_WriteFileAtomic.
 bool CA_WriteFile(const char* filename, const void* ptr, int32_t length);
+// Ends the program: "Can't open NAME!", with the reason when the file exists.
 [[noreturn]] void CA_CannotOpen(const char* filename);
 
 // ---------------------------------------------------------------------------------------

@@ -86,7 +86,7 @@ void PM_Open()
     char name[13];
     std::snprintf(name, sizeof name, "vswap.%s", extension);
     File file{pageFile};
-    file.f = std::fopen(name, "rb");
+    file.f = CA_OpenRegularFile(name);
     if (!file.f)
         CA_CannotOpen(name);
 

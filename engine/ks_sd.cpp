@@ -4,6 +4,7 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,7 +57,10 @@ bool pendingPositioned = false;
 // Where sound n's FM or speaker chunk lives: audiosegs + 81 or + 0.
 int effectTableBase = kFmEffectChunks;
 
-// Shared with the music hook; changed only under the audio lock.
+// Shared with the music hook; changed only under the audio lock. fxChunk and musicChunk are
+// the audio chunks the effect and the song are played from.
+const void* fxChunk = nullptr;
+const void* musicChunk = nullptr;
 const uint8_t* fxData = nullptr;
 uint32_t fxLength = 0;
 uint8_t fxBlock = 0;
@@ -117,6 +121,7 @@ const FmEffect* EffectChunk(int sound)
 void FmStopEffectLocked()
 {
     fxData = nullptr;
+    fxChunk = nullptr;
     SD_FmWrite(0xB0, 0);
 }
 
@@ -146,6 +151,7 @@ void FmDeviceStop()
 {
     AudioLock lock;
     fxData = nullptr;
+    fxChunk = nullptr;
     SD_FmWrite(0xBD, 0);
     SD_FmWrite(0xB0, 0);
     FmSetInstrumentLocked(&silentInstrument);
@@ -177,6 +183,7 @@ void SetUpSong(int chunk)
     }
     length &= ~3;
     AudioLock lock;
+    musicChunk = song;
     musicStart = musicPtr = start;
     musicLength = musicBytesLeft = static_cast<uint16_t>(length);
     musicNextTime = 0;
@@ -200,6 +207,7 @@ void StepFmEffect()
     fxPtr++;
     if (--fxStepsLeft == 0) {
         fxData = fxCurrent = nullptr;
+        fxChunk = nullptr;
         soundNumber = 0;
         soundPriority = 0;
         SD_FmWrite(0xB0, 0);
@@ -416,10 +424,16 @@ void SD_PrepareSound(int index)
         static_cast<const uint8_t*>(PM_GetPage(firstSoundPage + static_cast<int>(DigiList[index].firstPage)));
     const int32_t size = static_cast<int32_t>(DigiList[index].byteLength);
 
-    const uint32_t n = static_cast<uint32_t>(static_cast<double>(size) * optSampleRate / kDigiSampleRate);
+    // In 64 bits: a long sound at a high rate overflows 32; the image must stay below 2 GB,
+    // the most a memory stream takes.
+    const int64_t frames = static_cast<int64_t>(size) * optSampleRate / kDigiSampleRate;
+    if (optSampleRate <= 0 || kWaveHeaderBytes + 2 * frames > INT32_MAX)
+        ExitProgram("SD_PrepareSound(%i): %i samples at %i Hz make too large a sound", index,
+                    size, optSampleRate);
+    const uint32_t n = static_cast<uint32_t>(frames);
     const uint32_t dataBytes = 2 * n;
 
-    uint8_t* wave = static_cast<uint8_t*>(std::malloc(kWaveHeaderBytes + dataBytes));
+    uint8_t* wave = static_cast<uint8_t*>(std::malloc(kWaveHeaderBytes + size_t(dataBytes)));
     if (!wave)
         ExitProgram("Unable to allocate wave buffer for sound %i!\n", index);
 
@@ -659,6 +673,28 @@ void SDL_ALPlaySound(const FmEffect* effect)
     fxBlock = static_cast<uint8_t>(0x20 | ((effect->block & 7) * 4));
     FmSetInstrumentLocked(&effect->instrument);
     fxData = effect->data;
+    fxChunk = effect;
+}
+
+void SD_ReleaseAudioChunk(const void* chunk)
+{
+    if (!chunk)
+        return;
+    AudioLock lock;
+    if (fxChunk == chunk) {
+        FmStopEffectLocked();
+        fxCurrent = fxPtr = nullptr;
+        soundNumber = 0;
+        soundPriority = 0;
+    }
+    if (musicChunk == chunk) {
+        musicActive = false;
+        if (musicDevice == MUSIC_ADLIB)
+            MusicKeysOffLocked();
+        musicChunk = nullptr;
+        musicStart = musicPtr = nullptr;
+        musicLength = musicBytesLeft = 0;
+    }
 }
 
 void SD_FmStopEffect()

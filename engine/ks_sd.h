@@ -92,6 +92,11 @@ void SD_SetPosition(int channel, int leftpos, int rightpos);
 void SD_StopDigitized();
 void SD_OnChannelDone(int channel);
 
+// An audio chunk is about to be freed or replaced: whatever the music hook plays from it (the
+// FM effect or the song) is stopped under the audio lock first, so the hook never reads it
+// after it is gone.
+void SD_ReleaseAudioChunk(const void* chunk);
+
 // FM effects.
 void SDL_ALPlaySound(const FmEffect* effect);
 void SD_FmStopEffect();

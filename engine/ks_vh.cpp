@@ -23,7 +23,11 @@ constexpr int kFontWidths = 2 + 2 * 256;
 
 const uint8_t* CurrentFont()
 {
-    return grsegs[GR_FONT0 + fontnumber];
+    // An absent font chunk is never loaded; drawing must not read through the null.
+    const int chunk = GR_FONT0 + (fontnumber == 1 ? 1 : 0);
+    if (!grsegs[chunk])
+        ExitProgram("vgagraph.%s: font chunk %i is not loaded", graphext, chunk);
+    return grsegs[chunk];
 }
 
 int FontHeight(const uint8_t* font)
@@ -44,7 +48,24 @@ const uint8_t* GlyphPixels(const uint8_t* font, uint8_t ch)
 
 const pictabletype& PicSize(int chunknum)
 {
+    if (chunknum < GR_MENU_BACKDROP || chunknum >= GR_MENU_BACKDROP + GR_PICTURES)
+        ExitProgram("graphics chunk %i is not a picture", chunknum);
     return pictable[chunknum - GR_MENU_BACKDROP];
+}
+
+// The picture's chunk (checked against its size when loaded) and where it goes: a picture the
+// data set made too big for its place ends the program naming it, not in a drawing assertion.
+const uint8_t* PicToDraw(int chunknum, int scx, int scy)
+{
+    const pictabletype& size = PicSize(chunknum);
+    if (!grsegs[chunknum])
+        ExitProgram("vgagraph.%s: picture chunk %i is not loaded", graphext, chunknum);
+    const int64_t s = scaleFactor;
+    if (scx < 0 || scy < 0 || scx + size.width * s > screenWidth ||
+        scy + size.height * s > screenHeight)
+        ExitProgram("vgagraph.%s: picture chunk %i (%i x %i) does not fit the screen at (%i, %i)",
+                    graphext, chunknum, size.width, size.height, int(scx / s), int(scy / s));
+    return grsegs[chunknum];
 }
 
 SDL_Surface* NewLatchSurface(int width, int height, const char* failure)
@@ -72,14 +93,17 @@ const uint8_t* CachedChunk(int chunk)
 
 void VWB_DrawPic(int x, int y, int chunknum)
 {
+    const int s = static_cast<int>(scaleFactor);
+    const uint8_t* pic = PicToDraw(chunknum, (x & ~7) * s, y * s);
     const pictabletype& size = PicSize(chunknum);
-    VL_MemToScreen(grsegs[chunknum], size.width, size.height, x & ~7, y);
+    VL_MemToScreen(pic, size.width, size.height, x & ~7, y);
 }
 
 void VWB_DrawPicScaledCoord(int scx, int scy, int chunknum)
 {
+    const uint8_t* pic = PicToDraw(chunknum, scx, scy);
     const pictabletype& size = PicSize(chunknum);
-    VL_MemToScreenScaledCoord(grsegs[chunknum], size.width, size.height, scx, scy);
+    VL_MemToScreenScaledCoord(pic, size.width, size.height, scx, scy);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -87,6 +111,12 @@ void VWB_DrawPicScaledCoord(int scx, int scy, int chunknum)
 
 void LoadLatchMem()
 {
+    // Loaded again by a restarted start-up: the old latches go first.
+    for (SDL_Surface*& latch : latchpics) {
+        if (latch)
+            SDL_FreeSurface(latch);
+        latch = nullptr;
+    }
     SDL_Surface* tiles = NewLatchSurface(64, 72, "Unable to create surface for tiles!");
     latchpics[0] = tiles;
     const uint8_t* tileData = CachedChunk(GR_TILES8);
@@ -108,14 +138,33 @@ void LatchDrawChar(int x, int y, int tile)
     VL_LatchToScreen(latchpics[0], (tile % 8) * 8, (tile / 8) * 8, 8, 8, x, y);
 }
 
+namespace {
+
+// The latch of a picture chunk, refused (naming the chunk) where it would not fit.
+SDL_Surface* LatchToDraw(int chunknum, int scx, int scy)
+{
+    if (chunknum < GR_FIRST_LATCHPIC || chunknum > GR_LAST_LATCHPIC ||
+        !latchpics[2 + chunknum - GR_FIRST_LATCHPIC])
+        ExitProgram("LatchDrawPic: chunk %i has no latch", chunknum);
+    SDL_Surface* latch = latchpics[2 + chunknum - GR_FIRST_LATCHPIC];
+    const int64_t s = scaleFactor;
+    if (scx < 0 || scy < 0 || scx + latch->w * s > screenWidth || scy + latch->h * s > screenHeight)
+        ExitProgram("vgagraph.%s: picture chunk %i (%i x %i) does not fit the screen at (%i, %i)",
+                    graphext, chunknum, latch->w, latch->h, int(scx / s), int(scy / s));
+    return latch;
+}
+
+}  // namespace
+
 void LatchDrawPic(int x, int y, int chunknum)
 {
-    VL_LatchToScreen(latchpics[2 + chunknum - GR_FIRST_LATCHPIC], x * 8, y);
+    const int s = static_cast<int>(scaleFactor);
+    VL_LatchToScreen(LatchToDraw(chunknum, x * 8 * s, y * s), x * 8, y);
 }
 
 void LatchDrawPicScaledCoord(int scx, int scy, int chunknum)
 {
-    VL_LatchToScreenScaledCoord(latchpics[2 + chunknum - GR_FIRST_LATCHPIC], scx * 8, scy);
+    VL_LatchToScreenScaledCoord(LatchToDraw(chunknum, scx * 8, scy), scx * 8, scy);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -262,6 +262,9 @@ void VL_SetVGAPlaneMode()
         SDL_FillRect(displaySurface, nullptr, 0);
     }
 
+    // Setting the mode again (a restarted start-up) replaces what the last one made.
+    if (screenBuffer)
+        SDL_FreeSurface(screenBuffer);
     screenBuffer = SDL_CreateRGBSurface(SDL_SWSURFACE, SW(), SH(), 8, 0, 0, 0, 0);
     if (!screenBuffer) {
         std::printf("Unable to create screen buffer surface: %s\n", SDL_GetError());
@@ -279,6 +282,8 @@ void VL_SetVGAPlaneMode()
     if (screenHeight / 200 < scaleFactor)
         scaleFactor = screenHeight / 200;
 
+    std::free(columnFineOffset);
+    std::free(columnWallHeight);
     columnFineOffset = static_cast<int16_t*>(std::malloc(screenWidth * sizeof(int16_t)));
     CHECKMALLOCRESULT(columnFineOffset);
     columnWallHeight = static_cast<int32_t*>(std::malloc(screenWidth * sizeof(int32_t)));

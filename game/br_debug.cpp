@@ -110,7 +110,7 @@ void PositionReport()
     const int x = pl->tilex, y = pl->tiley;
     const bool onMap = OnMap(x, y);
     const uintptr_t owner = onMap ? tileowner[x][y] : 0;
-    OpenPlayWindow(14, 6);
+    OpenPlayWindow(14, 7);
     US_PrintText("x:");
     PrintNumber(static_cast<uint32_t>(pl->posx));
     US_PrintText(" (");
@@ -186,12 +186,12 @@ void RatioLine(int level)
 
 void LevelStatistics()
 {
-    OpenPlayWindow(17, 12);
+    OpenPlayWindow(17, 13);
     for (int level = 1; level <= 10; level++)
         RatioLine(level);
     Show();
     if (progress.levelnum > 9) {
-        OpenPlayWindow(17, 12);
+        OpenPlayWindow(17, 13);
         for (int level = 11; level <= 20; level++)
             RatioLine(level);
         Show();
@@ -307,7 +307,7 @@ void ShowObjectCounts()
         active += a->activity != ac_no;
     }
 
-    OpenPlayWindow(17, 7);
+    OpenPlayWindow(17, 8);
     US_PrintText("Total statics :");
     PrintNumber(static_cast<uint32_t>(laststatobj - statobjlist));
     PrintHex("\nlaststatobj=%.8llX", reinterpret_cast<uintptr_t>(laststatobj));

@@ -205,6 +205,10 @@ void BuildLevel()
 
     US_SeedRandom(!(playingdemo || recordingdemo));
 
+    // Before anything spawns: the player's first move may bump into a guard or a wall and
+    // play a sound.
+    CA_LoadAllSounds();
+
     CA_CacheMap(progress.levelnum + 10 * progress.episodenum);
     mapon -= 10 * progress.episodenum;
 
@@ -248,8 +252,6 @@ void BuildLevel()
             ResolveAmbushTile(x, y);
         }
     }
-
-    CA_LoadAllSounds();
 }
 
 // ---------------------------------------------------------------------------------------

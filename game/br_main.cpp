@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdarg>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -80,6 +83,27 @@ void ResetProgress(int skill, int episode)
 }
 
 // ---------------------------------------------------------------------------------------
+// The end of the process
+
+namespace {
+
+ExitHook exitHook = nullptr;
+
+[[noreturn]] void EndProcess(int status)
+{
+    if (exitHook)
+        exitHook(status);
+    std::exit(status);
+}
+
+}  // namespace
+
+void SetExitHook(ExitHook hook)
+{
+    exitHook = hook;
+}
+
+// ---------------------------------------------------------------------------------------
 // Command line
 
 namespace {
@@ -109,8 +133,8 @@ const char* const kUsage =
     " --audiobuffer <size>   Sets the size of the audio buffer (-> sound latency)\n"
     "                        (given in bytes, default: 2048 / (44100 / samplerate))\n";
 
-// The default rule 2048 / (44100 / rate) divides by zero above 44100 Hz and means nothing
-// for rates of zero or below; such rates get a buffer that grows with the rate instead.
+// The default rule 2048 / (44100 / rate) divides by zero above 44100 Hz; such rates get a
+// buffer that grows with the rate instead.
 int32_t DefaultAudioBuffer(int32_t rate)
 {
     if (rate <= 0)
@@ -160,6 +184,58 @@ const OptionSpec* FindOption(const char* arg)
     return nullptr;
 }
 
+// Bounds of the numeric options. Beyond them the audio device, the video mode or the level
+// table cannot work, or the sizes computed from them would not fit in memory: SDL needs
+// width x height below 2^31 and rows shorter than 65536 bytes, far above these limits.
+constexpr int64_t kMinSampleRate = 8000, kMaxSampleRate = 192000;
+constexpr int64_t kMinAudioBuffer = 64, kMaxAudioBuffer = 32768;
+constexpr int64_t kMaxScreenWidth = 7680, kMaxScreenHeight = 4800;
+constexpr int64_t kMaxJoystick = 99;
+
+struct OptionBounds {
+    OptionKind kind;
+    int64_t min, max;
+    int64_t shownMin;     // -1 for the level means "none", as if the option were not given
+    const char* message;  // printed with shownMin and max
+};
+
+constexpr OptionBounds kBounds[] = {
+    {OPT_TEDLEVEL, -1, NUMMAPS - 1, 0, "The tedlevel must be between %lld and %lld!"},
+    {OPT_JOYSTICK, -1, kMaxJoystick, -1, "The joystick index must be between %lld and %lld!"},
+    {OPT_JOYSTICKHAT, -1, kMaxJoystick, -1,
+     "The joystickhat index must be between %lld and %lld!"},
+    {OPT_SAMPLERATE, kMinSampleRate, kMaxSampleRate, kMinSampleRate,
+     "The samplerate must be between %lld and %lld Hz!"},
+    {OPT_AUDIOBUFFER, kMinAudioBuffer, kMaxAudioBuffer, kMinAudioBuffer,
+     "The audiobuffer must be between %lld and %lld!"},
+    {OPT_MISSION, INT32_MIN, INT32_MAX, INT32_MIN, "The mission must be between %lld and %lld!"},
+};
+
+// The C library's decimal conversion, as atoi reads it (text that is no number gives 0), but
+// saturating instead of overflowing, so the bounds see what was typed.
+int64_t ToNumber(const char* text)
+{
+    return std::strtoll(text, nullptr, 10);
+}
+
+// Stores the value when it lies within the option's bounds; otherwise prints why not.
+bool StoreBounded(OptionKind kind, const char* text, int32_t* target)
+{
+    const int64_t value = ToNumber(text);
+    for (const OptionBounds& b : kBounds) {
+        if (b.kind != kind)
+            continue;
+        if (value < b.min || value > b.max) {
+            std::printf(b.message, static_cast<long long>(b.shownMin),
+                        static_cast<long long>(b.max));
+            std::printf("\n");
+            return false;
+        }
+    }
+    *target = static_cast<int32_t>(value);
+    return true;
+}
+
 int32_t* SingleArgumentTarget(OptionKind kind)
 {
     switch (kind) {
@@ -192,7 +268,8 @@ void ParseOptions(int argc, char* argv[])
                 std::printf("%s\n", opt->missingMessage);
                 hasError = true;
             } else {
-                *target = std::atoi(argv[i]);
+                if (!StoreBounded(opt->kind, argv[i], target))
+                    hasError = true;
                 sampleRateGiven |= opt->kind == OPT_SAMPLERATE;
                 audioBufferGiven |= opt->kind == OPT_AUDIOBUFFER;
             }
@@ -214,29 +291,35 @@ void ParseOptions(int argc, char* argv[])
                 hasError = true;
                 break;
             }
-            screenWidth = static_cast<uint32_t>(std::atoi(argv[i + 1]));
-            screenHeight = static_cast<uint32_t>(std::atoi(argv[i + 2]));
+        {
+            const int64_t width = ToNumber(argv[i + 1]), height = ToNumber(argv[i + 2]);
+            screenWidth = static_cast<uint32_t>(width);
+            screenHeight = static_cast<uint32_t>(height);
             i += 2;
-            if (opt->kind == OPT_RES) {
-                if (screenWidth % 320 != 0) {
-                    std::printf("Screen width must be a multiple of 320!\n");
-                    hasError = true;
-                }
-                if (screenHeight % 200 != 0 && screenHeight % 240 != 0) {
-                    std::printf("Screen height must be a multiple of 200 or 240!\n");
-                    hasError = true;
-                }
-            } else {
-                if (screenWidth < 320) {
-                    std::printf("Screen width must be at least 320!\n");
-                    hasError = true;
-                }
-                if (screenHeight < 200) {
-                    std::printf("Screen height must be at least 200!\n");
-                    hasError = true;
-                }
+            // Sizes the video mode and the buffers can hold (0 is a multiple of 320 but
+            // gives no picture); within them, each option's own rule.
+            const bool res = opt->kind == OPT_RES;
+            if (width < (res ? 1 : 0) || width > kMaxScreenWidth) {
+                std::printf("Screen width must be between 320 and %lld!\n",
+                            static_cast<long long>(kMaxScreenWidth));
+                hasError = true;
+            } else if (res ? screenWidth % 320 != 0 : screenWidth < 320) {
+                std::printf(res ? "Screen width must be a multiple of 320!\n"
+                                : "Screen width must be at least 320!\n");
+                hasError = true;
+            }
+            if (height < (res ? 1 : 0) || height > kMaxScreenHeight) {
+                std::printf("Screen height must be between 200 and %lld!\n",
+                            static_cast<long long>(kMaxScreenHeight));
+                hasError = true;
+            } else if (res ? screenHeight % 200 != 0 && screenHeight % 240 != 0
+                           : screenHeight < 200) {
+                std::printf(res ? "Screen height must be a multiple of 200 or 240!\n"
+                                : "Screen height must be at least 200!\n");
+                hasError = true;
             }
             break;
+        }
         default: break;
         }
     }
@@ -246,7 +329,7 @@ void ParseOptions(int argc, char* argv[])
             std::printf("\n");
         std::printf(kUsage, defaultSampleRate);
         std::fflush(stdout);
-        std::exit(1);
+        EndProcess(1);
     }
 
     if (sampleRateGiven && !audioBufferGiven)
@@ -394,11 +477,19 @@ void LoadSettings()
     configMusicDevice = musicDevice;
     configDigiDevice = digiDevice;
 
+    // What a crash left half written is of no use; the file itself is whole.
+    char temp[sizeof configname + 4];
+    std::snprintf(temp, sizeof temp, "%s.tmp", configname);
+    unlink(temp);
+
     uint8_t file[CONFIGFILESIZE];
     size_t got = 0;
-    if (std::FILE* f = std::fopen(configname, "rb")) {
+    if (std::FILE* f = CA_OpenRegularFile(configname)) {
         got = std::fread(file, 1, sizeof file, f);
         std::fclose(f);
+    } else if (errno != ENOENT) {
+        std::printf("%s: %s; using the default settings\n", configname,
+                    errno == EINVAL ? "not a regular file" : std::strerror(errno));
     }
 
     if (got < 2 || (file[0] | file[1] << 8) != kConfigMagic) {
@@ -449,18 +540,9 @@ void SaveSettings()
         }
     }
 
-    // Written beside the old file and renamed over it, so a failed write never costs the
-    // settings already saved.
-    char temp[sizeof configname + 4];
-    std::snprintf(temp, sizeof temp, "%s.tmp", configname);
-    const int fd = open(temp, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0)
-        return;
-    bool ok = write(fd, file, sizeof file) == static_cast<ssize_t>(sizeof file);
-    ok = close(fd) == 0 && ok;
-    ok = ok && std::rename(temp, configname) == 0;
-    if (!ok)
-        unlink(temp);
+    // A failed write never costs the settings already saved; it is said, not hidden.
+    if (!CA_WriteFileAtomic(configname, file, sizeof file))
+        std::printf("Unable to save %s: %s\n", configname, std::strerror(errno));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -468,11 +550,16 @@ void SaveSettings()
 
 void StartupAll()
 {
+    // Past a file-size limit a write must fail and be reported, not kill the game.
+    std::signal(SIGXFSZ, SIG_IGN);
+
     if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
         std::printf("Unable to init SDL: %s\n", SDL_GetError());
-        std::exit(1);
+        EndProcess(1);
     }
-    std::atexit(SDL_Quit);
+    // Once per process, however often the layers are started.
+    static const bool quitRegistered = std::atexit(SDL_Quit) == 0;
+    (void)quitRegistered;
 
     const int numJoysticks = SDL_NumJoysticks();
     if (optJoystick != 0 && (optJoystick < -1 || optJoystick >= numJoysticks)) {
@@ -480,7 +567,7 @@ void StartupAll()
             std::printf("No joysticks are available to SDL!\n");
         else
             std::printf("The joystick index must be between -1 and %i!\n", numJoysticks - 1);
-        std::exit(1);
+        EndProcess(1);
     }
 
     IN_ProcessEvents();
@@ -563,7 +650,7 @@ void ExitProgram(const char* format, ...)
             std::fflush(stdout);
             PL_Delay(800);
         }
-        std::exit(1);
+        EndProcess(1);
     }
 
     if (!hasMessage)
@@ -573,9 +660,9 @@ void ExitProgram(const char* format, ...)
         std::printf("%s\n", message);
         std::fflush(stdout);
         PL_Delay(1600);
-        std::exit(1);
+        EndProcess(1);
     }
-    std::exit(0);
+    EndProcess(0);
 }
 
 // ---------------------------------------------------------------------------------------

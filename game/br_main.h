@@ -59,6 +59,13 @@ void SaveSettings();
 
 [[noreturn]] void ExitProgram(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// How the process ends once ExitProgram or the option parser is done (std::exit by default).
+// The fuzz targets install a hook that throws back to them, so the functions it leaves
+// destroy their locals and nothing leaks from one input to the next. A hook that returns
+// is followed by std::exit.
+using ExitHook = void (*)(int status);
+void SetExitHook(ExitHook hook);  // null: the default
+
 // Module name of a source path: the file name without folder and extension.
 struct ModuleName {
     const char* text;

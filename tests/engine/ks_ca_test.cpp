@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fstream>
 #include <random>
+#include <tuple>
 
 #include "archive_fixture.h"
 #include "br_main.h"
@@ -257,6 +260,11 @@ TEST(Archives, SmallChunksUseTheSharedBufferUpTo4096Bytes)
     const hlv::HuffmanTree tree = hlv::BuildHuffmanTree(even);
     hlv::GraphicsChunks chunks;
     chunks[0] = Bytes(500, 0);
+    // Picture sizes that the two chunks hold (62 x 66 = 4092, 64 x 63 <= 4093).
+    for (auto [entry, w, h] : {std::tuple{2, 62, 66}, std::tuple{3, 64, 63}}) {
+        (*chunks[0])[size_t(4 * entry)] = uint8_t(w);
+        (*chunks[0])[size_t(4 * entry + 2)] = uint8_t(h);
+    }
     auto ramp = [](size_t n) {
         Bytes b(n);
         for (size_t i = 0; i < n; i++)
@@ -449,6 +457,45 @@ TEST(Archives, LoadAndWriteFile)
     EXPECT_FALSE(CA_WriteFile("no/such/folder/DEMO1.hlv", demo.data(), 4));
 }
 
+TEST(Archives, FilesAreReadOnlyWhenRegularAndWrittenThroughATemporary)
+{
+    ArchiveDir dir("ca-regular");
+    // A FIFO is refused at once instead of blocking for a writer; so is a folder.
+    ASSERT_EQ(mkfifo("fifo.hlv", 0644), 0);
+    ASSERT_EQ(mkdir("folder.hlv", 0755), 0);
+    void* block = nullptr;
+    for (const char* name : {"fifo.hlv", "folder.hlv"}) {
+        errno = 0;
+        EXPECT_EQ(CA_OpenRegularFile(name), nullptr) << name;
+        EXPECT_EQ(errno, EINVAL) << name;
+        EXPECT_FALSE(CA_LoadFile(name, &block)) << name;
+    }
+    errno = 0;
+    EXPECT_EQ(CA_OpenRegularFile("missing.hlv"), nullptr);
+    EXPECT_EQ(errno, ENOENT);
+
+    // A stale temporary is replaced, even a link, which is never written through.
+    dir.Write("victim", {9, 9});
+    ASSERT_EQ(symlink("victim", "DEMO2.hlv.tmp"), 0);
+    const Bytes demo = {1, 2, 3};
+    ASSERT_TRUE(CA_WriteFileAtomic("DEMO2.hlv", demo.data(), demo.size()));
+    EXPECT_EQ(dir.Read("DEMO2.hlv"), demo);
+    EXPECT_EQ(dir.Read("victim"), (Bytes{9, 9}));
+    struct stat st;
+    EXPECT_NE(lstat("DEMO2.hlv.tmp", &st), 0);
+    // The whole buffer replaces a longer file; an empty buffer makes an empty file.
+    ASSERT_TRUE(CA_WriteFileAtomic("DEMO2.hlv", demo.data(), 1));
+    EXPECT_EQ(dir.Read("DEMO2.hlv"), Bytes{1});
+    ASSERT_TRUE(CA_WriteFileAtomic("DEMO2.hlv", nullptr, 0));
+    EXPECT_TRUE(dir.Read("DEMO2.hlv").empty());
+    // A FIFO in the file's place is replaced, not written into.
+    ASSERT_TRUE(CA_WriteFileAtomic("fifo.hlv", demo.data(), demo.size()));
+    EXPECT_EQ(dir.Read("fifo.hlv"), demo);
+    // A folder in its place is reported, with nothing left behind.
+    EXPECT_FALSE(CA_WriteFileAtomic("folder.hlv", demo.data(), demo.size()));
+    EXPECT_NE(lstat("folder.hlv.tmp", &st), 0);
+}
+
 // ---------------------------------------------------------------------------------------
 // Malformed archives
 
@@ -538,6 +585,12 @@ TEST(Archives, MalformedFilesAreRefused)
              hlv::Set32(b, hlv::Get24(head.data() + 3 * 3), 1 << 20);
          },
          "vgagraph.hlv: chunk 3: "},
+        {"zero size", "vgagraph.hlv",
+         [&](Bytes& b) {
+             const Bytes head = dir.Read("vgahead.hlv");
+             hlv::Set32(b, hlv::Get24(head.data() + 3 * 3), 0);
+         },
+         "vgagraph.hlv: chunk 3 is empty"},
         {"negative size", "vgagraph.hlv",
          [&](Bytes& b) {
              const Bytes head = dir.Read("vgahead.hlv");
@@ -585,6 +638,75 @@ TEST(Archives, MalformedFilesAreRefused)
     }
     // The undamaged set reads cleanly.
     EXPECT_EQ(RunReader([&] { ReadEverything(); }).exitStatus, 0);
+}
+
+// Sizes that drawing trusts are checked when the chunk is loaded, naming the file and chunk.
+TEST(Archives, DrawnChunksAreCheckedAgainstTheirSizesWhenLoaded)
+{
+    const hlv::DataSet data = SmallDataSet();
+    hlv::GraphicsChunks valid;
+    std::string error;
+    ASSERT_TRUE(hlv::MakeGraphicsChunks(data, &valid, &error)) << error;
+    auto setPicSize = [](hlv::GraphicsChunks& c, int chunk, int w, int h) {
+        hlv::Set16(*c[0], size_t(4 * (chunk - GR_MENU_BACKDROP)), uint16_t(w));
+        hlv::Set16(*c[0], size_t(4 * (chunk - GR_MENU_BACKDROP) + 2), uint16_t(h));
+    };
+    struct Case {
+        const char* name;
+        int chunk;
+        std::function<void(hlv::GraphicsChunks&)> damage;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"picture wider than the screen", 3, [&](auto& c) { setPicSize(c, 3, 321, 4); },
+         "vgagraph.hlv: chunk 3: the picture size 321 x 4 (from chunk 0) does not fit the 320 x "
+         "200 screen"},
+        {"picture of negative height", 3, [&](auto& c) { setPicSize(c, 3, 8, -4); },
+         "vgagraph.hlv: chunk 3: the picture size 8 x -4"},
+        {"picture of zero width", 76, [&](auto& c) { setPicSize(c, 76, 0, 40); },
+         "vgagraph.hlv: chunk 76: the picture size 0 x 40"},
+        {"status bar too small for its redraw", 76, [&](auto& c) { setPicSize(c, 76, 17, 40); },
+         "vgagraph.hlv: chunk 76: the status bar is 17 x 40, smaller than 18 x 7"},
+        {"picture bigger than its chunk", 3, [&](auto& c) { setPicSize(c, 3, 8, 5); },
+         "vgagraph.hlv: chunk 3: the 8 x 5 picture needs 40 bytes but the chunk holds 32"},
+        {"picture chunk of one byte", 76, [](auto& c) { c[76]->resize(1); },
+         "vgagraph.hlv: chunk 76: the 320 x 40 picture needs 12800 bytes but the chunk holds 1"},
+        {"font shorter than its head", GR_FONT0, [](auto& c) { c[GR_FONT0]->resize(700); },
+         "vgagraph.hlv: chunk 1: the font holds 700 bytes, less than its 770-byte head"},
+        {"glyph past the font", GR_FONT1,
+         [](auto& c) { hlv::Set16(*c[GR_FONT1], 2 + 2 * 'Q', uint16_t(c[GR_FONT1]->size() - 3)); },
+         "vgagraph.hlv: chunk 2: the glyph of character 81"},
+        {"negative font height", GR_FONT0, [](auto& c) { hlv::Set16(*c[GR_FONT0], 0, 0xFFFF); },
+         "vgagraph.hlv: chunk 1: the font height -1 is outside 0..200"},
+    };
+    for (const Case& c : cases) {
+        hlv::GraphicsChunks chunks = valid;
+        c.damage(chunks);
+        const hlv::GraphicsArchive archive = hlv::BuildGraphicsArchive(chunks);
+        const ProcessResult r = RunReader([&] {
+            ArchiveDir d("ca-drawn");
+            d.WriteDataSet(data);
+            d.Write("vgahead.hlv", archive.head);
+            d.Write("vgadict.hlv", archive.dict);
+            d.Write("vgagraph.hlv", archive.graph);
+            CA_Startup();
+            CA_CacheGrChunk(c.chunk);
+        });
+        EXPECT_TRUE(RejectedWith(r, c.message)) << c.name;
+    }
+    // The same archive undamaged loads every chunk.
+    const hlv::GraphicsArchive archive = hlv::BuildGraphicsArchive(valid);
+    const ProcessResult ok = RunReader([&] {
+        ArchiveDir d("ca-drawn");
+        d.WriteDataSet(data);
+        d.Write("vgagraph.hlv", archive.graph);
+        d.Write("vgahead.hlv", archive.head);
+        d.Write("vgadict.hlv", archive.dict);
+        CA_Startup();
+        for (int chunk = 0; chunk < GR_CHUNKCOUNT; chunk++)
+            CA_CacheGrChunk(chunk);
+    });
+    EXPECT_EQ(ok.exitStatus, 0) << ok.output;
 }
 
 TEST(Archives, ChunkOffsetAssertsItsRange)

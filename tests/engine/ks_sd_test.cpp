@@ -412,6 +412,35 @@ TEST_F(SoundEffects, FailuresEndTheProgramWithTheirMessages)
     }
 }
 
+// Level set-up replaces the effect set while an effect may still be playing; the hook must
+// not go on reading the freed chunk (under ASan this was a use-after-free on the audio thread).
+TEST_F(SoundEffects, ReleasingAChunkStopsOnlyTheEffectPlayedFromIt)
+{
+    layer->InstallFmEffect(1, FmEffectChunk(10, 4, Bytes(40, 71), SineInstrument()));
+    ASSERT_EQ(SD_PlaySound(1), 0);
+    layer->Ticks(5);
+    ASSERT_EQ(SD_SoundPlaying(), 1);
+
+    UNCACHEAUDIOCHUNK(81 + 2);  // another effect's chunk: the sound plays on
+    EXPECT_EQ(SD_SoundPlaying(), 1);
+    RecordFmWrites(true);
+    layer->Ticks(5);
+    EXPECT_TRUE(Wrote(0xA0, 71));
+
+    UNCACHEAUDIOCHUNK(81 + 1);
+    EXPECT_EQ(SD_SoundPlaying(), 0);
+    fmWrites.clear();
+    layer->Ticks(40);
+    EXPECT_FALSE(Wrote(0xA0, 71));
+    EXPECT_FALSE(Wrote(0xB0, 0x20 | 4 * 4));
+
+    // The next effect plays normally.
+    layer->InstallFmEffect(3, FmEffectChunk(10, 4, Bytes(20, 73), SineInstrument()));
+    ASSERT_EQ(SD_PlaySound(3), 0);
+    layer->Ticks(5);
+    EXPECT_TRUE(Wrote(0xA0, 73));
+}
+
 // ---------------------------------------------------------------------------------------
 // Music
 
@@ -518,6 +547,20 @@ TEST_F(SoundMusic, ResumeBeyondTheSongEndsTheProgram)
     EXPECT_NE(bad.output.find("SD_StartMusic: Illegal startoffs provided!"), std::string::npos);
     const ProcessResult good = RunInChild([] { SD_ContinueMusic(kSongChunk, 9); });
     EXPECT_EQ(good.exitStatus, 0) << good.output;
+}
+
+TEST_F(SoundMusic, ReleasingTheSongChunkStopsTheSong)
+{
+    layer->InstallAudioChunk(kSongChunk, SongChunk(kSong));
+    SD_StartMusic(kSongChunk);
+    layer->Ticks(3);
+    ASSERT_TRUE(SD_MusicPlaying());
+    UNCACHEAUDIOCHUNK(kSongChunk);
+    EXPECT_FALSE(SD_MusicPlaying());
+    RecordFmWrites(true);
+    layer->Ticks(20);
+    EXPECT_TRUE(fmWrites.empty());
+    EXPECT_EQ(SD_MusicOff(), 0);
 }
 
 TEST_F(SoundMusic, DeviceOffStopsMusicAndCachesNothing)

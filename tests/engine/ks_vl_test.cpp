@@ -20,12 +20,9 @@
 
 namespace {
 
+// Setting the mode again replaces the buffer and the column tables of the last one.
 void OpenScreen(unsigned width, unsigned height)
 {
-    if (screenBuffer)
-        SDL_FreeSurface(screenBuffer);
-    std::free(columnFineOffset);
-    std::free(columnWallHeight);
     screenWidth = width;
     screenHeight = height;
     fullscreen = false;

@@ -14,24 +14,18 @@
 #include "halvard.h"
 #include "writers.h"
 
-extern "C" void __real_exit(int status);
-extern "C" [[noreturn]] void __wrap_exit(int status)
-{
-    if (fuzz::armed)
-        std::longjmp(fuzz::escape, 1);
-    __real_exit(status);
-    __builtin_unreachable();
-}
-
 namespace fuzz {
-
-std::jmp_buf escape;
-bool armed = false;
 
 namespace {
 
 std::string folder;
 hlv::Bytes validFiles[8];
+hlv::DataSet validData;
+
+[[noreturn]] void ThrowExit(int status)
+{
+    throw Exited{status};
+}
 
 hlv::DataSet ValidSet()
 {
@@ -49,12 +43,42 @@ hlv::DataSet ValidSet()
     for (int i = 0; i < 64 * 64; i += 37)
         level.planes[0][i] = uint16_t(i);
     d.levels[0] = level;
-    d.pictures[3] = hlv::Image(8, 8, 3);
-    d.pictures[5] = hlv::Image(16, 4, 4);
-    d.fonts[0].height = 2;
-    d.fonts[0].glyphs['A'] = hlv::Image(2, 2, 1);
+    // A second level the game can play: walls round the edge, floor inside, the player in
+    // the middle and a guard, a door and a few items near him.
+    hlv::Level room;
+    room.planes[0].assign(64 * 64, 1);
+    room.planes[1].assign(64 * 64, 0);
+    for (int y = 20; y < 44; y++)
+        for (int x = 20; x < 44; x++)
+            room.planes[0][y * 64 + x] = 108;
+    room.planes[0][30 * 64 + 36] = 90;  // a door in a wall
+    room.planes[0][29 * 64 + 36] = 1;
+    room.planes[0][31 * 64 + 36] = 1;
+    room.planes[1][32 * 64 + 32] = 19;   // the player, facing north
+    room.planes[1][28 * 64 + 32] = 108;  // a standing guard
+    room.planes[1][33 * 64 + 30] = 29;   // items
+    room.planes[1][34 * 64 + 30] = 49;
+    d.levels[1] = room;
+    // Every picture, small enough to fit wherever the game draws it; the status bar and the
+    // full-screen pictures at their real sizes.
+    for (int c = 3; c <= 127; c++)
+        d.pictures[size_t(c)] = hlv::Image(8, 8, uint8_t(c));
+    d.pictures[76] = hlv::Image(320, 40, 5);
+    d.pictures[78] = hlv::Image(320, 200, 6);
+    for (int f = 0; f < 2; f++) {
+        d.fonts[size_t(f)].height = 4;
+        for (int ch = 32; ch < 128; ch += 3)
+            d.fonts[size_t(f)].glyphs[size_t(ch)] = hlv::Image(1 + ch % 4, 4, 1);
+    }
     d.tiles8.assign(72, hlv::Image(8, 8, 2));
-    d.demo = {0, 7, 0, 0, 1, 2, 3};
+    d.titlePalette.assign(768, 20);
+    // Level 1 at hard, then frames of buttons and steering.
+    d.demo = {1, 0, 0, 0};
+    for (int frame = 0; frame < 60; frame++)
+        for (uint8_t b : {uint8_t(frame % 3 == 0 ? 1 : 0), uint8_t(frame % 7), uint8_t(250)})
+            d.demo.push_back(b);
+    d.demo[1] = uint8_t(d.demo.size());
+    d.demo[2] = uint8_t(d.demo.size() >> 8);
     for (int c = 0; c < hlv::kAudioChunks; c++)
         d.audioChunks[c].assign(size_t(c % 3), uint8_t(c));
     hlv::FillPlaceholders(d);
@@ -72,13 +96,19 @@ void RemoveFolder()
 
 void Initialize(int* argc, char*** argv, hlv::Bytes (*seed)())
 {
-    char base[] = "/tmp/brakmor-fuzz-XXXXXX";
+    // In memory where the system has it: every input writes files, and the configuration
+    // writer syncs them to disk.
+    struct stat st;
+    char base[64];
+    std::snprintf(base, sizeof base, "%s/brakmor-fuzz-XXXXXX",
+                  stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm" : "/tmp");
     if (!mkdtemp(base))
         std::abort();
     folder = base;
     std::atexit(RemoveFolder);
     std::string error;
-    if (!hlv::WriteDataSet(ValidSet(), folder, &error)) {
+    validData = ValidSet();
+    if (!hlv::WriteDataSet(validData, folder, &error)) {
         std::fprintf(stderr, "fuzz: %s\n", error.c_str());
         std::abort();
     }
@@ -97,9 +127,15 @@ void Initialize(int* argc, char*** argv, hlv::Bytes (*seed)())
     std::strcpy(graphext, "hlv");
     std::strcpy(audioext, "hlv");
     PL_UseVirtualClock();
+    SetExitHook(ThrowExit);
+    // Headless: a real 8-bit surface, and a mixer that runs without a sound card.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
     if (!std::freopen("/dev/null", "w", stdout))
         std::abort();
 }
+
+const hlv::DataSet& ValidData() { return validData; }
 
 hlv::Bytes ValidFile(const char* name)
 {
@@ -124,14 +160,6 @@ void WriteFile(const char* name, const hlv::Bytes& data) { WriteFile(name, data.
 void Reset()
 {
     ShutdownAll();
-    for (maptype*& h : mapheaders) {
-        std::free(h);
-        h = nullptr;
-    }
-    for (uint16_t*& p : mapsegs) {
-        std::free(p);
-        p = nullptr;
-    }
 }
 
 }  // namespace fuzz

@@ -33,6 +33,9 @@
 #include "support/events.h"
 #include "support/golden.h"
 #include "support/process.h"
+#ifdef BRAKMOR_HAVE_HLVKIT
+#include "readers.h"
+#endif
 #include "writers.h"
 
 namespace fs = std::filesystem;
@@ -473,7 +476,7 @@ TEST_F(DebugKeys, ObjectCountsWindow)
     // The second line holds the address of the static list's end, which changes from run to
     // run: it must show, and is then painted out of the golden frame.
     const int s = static_cast<int>(scaleFactor), pitch = screenBuffer->pitch;
-    const int x0 = (40 - 17) / 2 * 8 * s, y0 = (20 - 7) / 2 * 8 * s;
+    const int x0 = (40 - 17) / 2 * 8 * s, y0 = (20 - 8) / 2 * 8 * s;
     bool ink = false;
     for (int y = y0 + 6 * s; y < y0 + 12 * s; y++)
         for (int x = x0; x < x0 + 17 * 8 * s; x++) {
@@ -544,8 +547,8 @@ TEST_F(DebugKeys, PositionReportShowsWhereThePlayerStands)
     EXPECT_TRUE(Command(SDLK_f));
     ASSERT_EQ(shots.size(), 1u);
     // What the report prints, line by line, drawn by the text layer on its own.
-    const std::vector<uint8_t> shown = WindowIn(shots[0], 14, 6);
-    OpenPlayWindow(14, 6);
+    const std::vector<uint8_t> shown = WindowIn(shots[0], 14, 7);
+    OpenPlayWindow(14, 7);
     char text[200];
     std::snprintf(text, sizeof text,
                   "x:%u (%u)\ny:%u (%u)\nA:%u X:10 Y:10\n1:0 2:%.8llX\nf 1:%u 2:%u 3:%u",
@@ -555,9 +558,43 @@ TEST_F(DebugKeys, PositionReportShowsWhereThePlayerStands)
                   unsigned(spotseen[10][10]));
     US_PrintText(text);
     const auto* p = static_cast<const uint8_t*>(screenBuffer->pixels);
-    EXPECT_EQ(shown, WindowIn(std::vector<uint8_t>(p, p + screenBuffer->pitch * screenBuffer->h), 14, 6))
+    EXPECT_EQ(shown, WindowIn(std::vector<uint8_t>(p, p + screenBuffer->pitch * screenBuffer->h), 14, 7))
         << text;
 }
+
+#ifdef BRAKMOR_HAVE_HLVKIT
+// The report windows are sized for the data set's own font, whose lines are taller than the
+// fixture's: every line printed must end inside the window, not under its frame.
+TEST_F(DebugKeys, ReportsFitTheirWindowsInTheHalvardFont)
+{
+    hlv::Bytes head, dict, graph;
+    const std::string dir = BRAKMOR_DATA_DIR;
+    ASSERT_TRUE(hlv::ReadWholeFile(dir + "/vgahead.hlv", &head));
+    ASSERT_TRUE(hlv::ReadWholeFile(dir + "/vgadict.hlv", &dict));
+    ASSERT_TRUE(hlv::ReadWholeFile(dir + "/vgagraph.hlv", &graph));
+    hlv::GraphicsFiles files;
+    hlv::Problems problems;
+    ASSERT_TRUE(hlv::ParseGraphicsFiles(head, dict, graph, &files, &problems));
+    ASSERT_TRUE(files.chunks[GR_FONT0].has_value());
+    std::vector<uint8_t> halvard = *files.chunks[GR_FONT0];
+    hlv::Font decoded;
+    std::string why;
+    ASSERT_TRUE(hlv::DecodeFont(halvard, &decoded, &why)) << why;
+    grsegs[GR_FONT0] = halvard.data();
+
+    FurnishRoom();
+    InitStaticList();
+    progress.levelnum = 0;
+    for (const int key : {SDLK_c, SDLK_l, SDLK_f}) {
+        SCOPED_TRACE(key);
+        EXPECT_TRUE(Command(key));
+        // After a closing line feed the cursor stands below the last line, else on it.
+        const int bottom = textX == winX ? textY : textY + decoded.height;
+        EXPECT_LE(bottom, winY + winHeight) << "the last line runs under the frame";
+    }
+    grsegs[GR_FONT0] = font.data();
+}
+#endif
 
 // ---------------------------------------------------------------------------------------
 // The frame's debug step

@@ -324,8 +324,9 @@ TEST_F(Config, AFailedWriteLeavesTheOldFileWhole)
             prepare();
             SaveSettings();
         });
-        EXPECT_EQ(r.exitStatus, 0) << "a failed write is silent: " << r.output;
-        EXPECT_EQ(r.output, "");
+        // Said on standard output; the quit itself goes on normally.
+        EXPECT_EQ(r.exitStatus, 0) << r.output;
+        EXPECT_EQ(r.output.rfind("Unable to save config.hlv: ", 0), 0u) << r.output;
         EXPECT_EQ(ReadBytes("config.hlv"), old);
         fs::remove_all("config.hlv.tmp");
     }

@@ -93,6 +93,42 @@ INSTANTIATE_TEST_SUITE_P(
         // Errors win over help: the empty line comes first.
         UsageCase{{"--help", "--bogus"}, "\n"}));
 
+// Values past the bounds are refused like the other option errors, before anything starts.
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, UsageErrors,
+    ::testing::Values(
+        UsageCase{{"--samplerate", "-1"}, "The samplerate must be between 8000 and 192000 Hz!\n\n"},
+        UsageCase{{"--samplerate", "7999"}, "The samplerate must be between 8000 and 192000 Hz!\n\n"},
+        UsageCase{{"--samplerate", "2147483647"},
+                  "The samplerate must be between 8000 and 192000 Hz!\n\n"},
+        UsageCase{{"--samplerate", "-2147483648"},
+                  "The samplerate must be between 8000 and 192000 Hz!\n\n"},
+        // Past 64 bits: the conversion saturates instead of wrapping into range.
+        UsageCase{{"--samplerate", "18446744073709595136"},
+                  "The samplerate must be between 8000 and 192000 Hz!\n\n"},
+        UsageCase{{"--audiobuffer", "0"}, "The audiobuffer must be between 64 and 32768!\n\n"},
+        UsageCase{{"--audiobuffer", "32769"}, "The audiobuffer must be between 64 and 32768!\n\n"},
+        UsageCase{{"--tedlevel", "2147483647"}, "The tedlevel must be between 0 and 59!\n\n"},
+        UsageCase{{"--tedlevel", "60"}, "The tedlevel must be between 0 and 59!\n\n"},
+        UsageCase{{"--tedlevel", "-2"}, "The tedlevel must be between 0 and 59!\n\n"},
+        UsageCase{{"--joystick", "100"}, "The joystick index must be between -1 and 99!\n\n"},
+        UsageCase{{"--joystickhat", "-2"}, "The joystickhat index must be between -1 and 99!\n\n"},
+        UsageCase{{"--mission", "4294967296"},
+                  "The mission must be between -2147483648 and 2147483647!\n\n"},
+        UsageCase{{"--res", "96000", "96000"},
+                  "Screen width must be between 320 and 7680!\n"
+                  "Screen height must be between 200 and 4800!\n\n"},
+        UsageCase{{"--res", "0", "0"},
+                  "Screen width must be between 320 and 7680!\n"
+                  "Screen height must be between 200 and 4800!\n\n"},
+        UsageCase{{"--res", "-320", "7920"},
+                  "Screen width must be between 320 and 7680!\n"
+                  "Screen height must be between 200 and 4800!\n\n"},
+        UsageCase{{"--resf", "2147483647", "2147483647"},
+                  "Screen width must be between 320 and 7680!\n"
+                  "Screen height must be between 200 and 4800!\n\n"},
+        UsageCase{{"--resf", "7681", "201"}, "Screen width must be between 320 and 7680!\n\n"}));
+
 TEST(Program, MissingDataSetIsFatal)
 {
     TempDir dir("nodata");
@@ -176,6 +212,26 @@ TEST_F(Options, LastValueWinsAndWordsAreNotValidated)
     EXPECT_EQ(screenHeight, 201u);
 }
 
+TEST_F(Options, BoundsAreAccepted)
+{
+    Parse({"--samplerate", "192000", "--audiobuffer", "64", "--res", "7680", "4800", "--tedlevel",
+           "59", "--joystick", "99", "--joystickhat", "-1"});
+    EXPECT_EQ(optSampleRate, 192000);
+    EXPECT_EQ(optAudioBuffer, 64);
+    EXPECT_EQ(screenWidth, 7680u);
+    EXPECT_EQ(screenHeight, 4800u);
+    EXPECT_EQ(optStartLevel, 59);
+    EXPECT_EQ(optJoystick, 99);
+    Parse({"--samplerate", "8000", "--audiobuffer", "32768", "--resf", "320", "200", "--tedlevel",
+           "-1", "--joystick", "-1", "--joystickhat", "99"});
+    EXPECT_EQ(optSampleRate, 8000);
+    EXPECT_EQ(optAudioBuffer, 32768);
+    EXPECT_EQ(screenWidth, 320u);
+    EXPECT_EQ(screenHeight, 200u);
+    EXPECT_EQ(optStartLevel, -1);
+    EXPECT_EQ(optJoystickHat, 99);
+}
+
 TEST_F(Options, AudioBufferFollowsSampleRateUnlessGiven)
 {
     struct Case {
@@ -190,8 +246,8 @@ TEST_F(Options, AudioBufferFollowsSampleRateUnlessGiven)
         // Rates the plain rule cannot divide by still give a working buffer.
         {{"--samplerate", "48000"}, 2048},
         {{"--samplerate", "96000"}, 4096},
-        {{"--samplerate", "0"}, 2048},
-        {{"--samplerate", "-5"}, 2048},
+        {{"--samplerate", "192000"}, 8192},
+        {{"--samplerate", "8000"}, 409},
     };
     for (const Case& c : cases) {
         SetUp();

@@ -8,6 +8,7 @@
 
 #include "art/art.h"
 #include "art/art_draw.h"
+#include "art/model.h"
 #include "support/process.h"
 
 namespace {
@@ -383,3 +384,33 @@ TEST(HlvArtCommand, SheetReadsABuiltDataSetAndWritesTheSheets) {
 
 }  // namespace
 #endif
+
+TEST(HlvArtModel, PerspectiveShrinksWhatIsFartherAndOrthographicDoesNot) {
+    // The weapons in hand rely on this: a barrel recedes, the near hand looms. Two equal
+    // boxes side by side, one far behind the other, drawn both ways.
+    using namespace hlv::art;
+    auto widths = [](float eye) {
+        Model m;
+        m.box({-10, 20, 0}, {4, 4, 4}, C(200, 200, 200));
+        m.box({10, 20, -30}, {4, 4, 4}, C(200, 200, 200));
+        View v;
+        v.scale = 1, v.groundY = 64, v.elevation = 0, v.eye = eye, v.horizonY = 40;
+        Canvas cv = SpriteCanvas();
+        Render(cv, m, v);
+        int nearW = 0, farW = 0;
+        for (int x = 0; x < 64; x++)
+            for (int y = 0; y < 64; y++)
+                if (cv.al(x, y) >= 0.5f) {
+                    (x < 32 ? nearW : farW)++;
+                    break;
+                }
+        return std::pair{nearW, farW};
+    };
+    auto [orthoNear, orthoFar] = widths(0);
+    EXPECT_EQ(orthoNear, orthoFar);
+    EXPECT_NEAR(orthoNear, 8, 1);
+    auto [near, far] = widths(40);
+    EXPECT_GT(near, orthoNear);  // in front of the picture plane: larger
+    EXPECT_LT(far, orthoFar);    // behind it: smaller
+    EXPECT_GT(far, 0);
+}

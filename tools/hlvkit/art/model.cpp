@@ -202,7 +202,8 @@ void Render(Canvas& cv, const Model& m, const View& v) {
     const V3 half = Norm(light + V3{0, 0, 1});
     std::vector<Bound> bounds;
     for (const Prim& p : m.prims) bounds.push_back(BoundOf(p));
-    const V3 rd = cam.inverse({0, 0, -1});
+    const V3 eyeAt{0, (v.groundY - v.horizonY) / v.scale, v.eye};
+    V3 rd = cam.inverse({0, 0, -1});
     constexpr int S = 3;
     for (int py = 0; py < cv.h; py++)
         for (int px = 0; px < cv.w; px++) {
@@ -212,6 +213,11 @@ void Render(Canvas& cv, const Model& m, const View& v) {
                 for (int sx = 0; sx < S; sx++) {
                     float fx = px + (sx + 0.5f) / S, fy = py + (sy + 0.5f) / S;
                     V3 oc{(fx - v.cx) / v.scale, (v.groundY - fy) / v.scale, 500};
+                    if (v.eye > 0) {
+                        oc.z = 0;
+                        rd = cam.inverse(Norm(oc - eyeAt));
+                        oc = eyeAt;
+                    }
                     V3 ro = cam.inverse(oc);
                     Hit h;
                     for (size_t i = 0; i < m.prims.size(); i++) {

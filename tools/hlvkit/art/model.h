@@ -65,6 +65,10 @@ struct View {
     float elevation = 10; // camera above the horizon (degrees)
     float scale = 1;      // texels per model unit
     float cx = 32, groundY = 63.5f;  // where the model origin lands in the picture
+    // 0: orthographic. Otherwise a perspective view from an eye this far (model units) in
+    // front of the plane z = 0, level with picture row `horizonY` above cx; the plane keeps
+    // `scale`, nearer parts grow and farther ones shrink towards that point.
+    float eye = 0, horizonY = 0;
 };
 
 // Renders over `cv` (which keeps what is already there where nothing is hit).

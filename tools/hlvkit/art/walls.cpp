@@ -13,7 +13,7 @@ namespace {
 enum Mat { mGrey, mBlue, mBrick, mWood, mMetal, mMoss, mSand, mDark, mPurple, mCave, mPlaster, mLift, mBurnt, mRust,
            mWoodDark, mGreyBig, mBlueBig };
 enum Orn { oNone, oBanner, oPlaque, oTorch, oBars, oArch, oPainting, oVent, oCracks, oChart, oSign, oHazard,
-           oPipes, oLamp, oAlcove, oCrystal, oGlass, oRack, oNotice, oSwitchUp, oSwitchDown, oLiftLights, oScratch };
+           oPipes, oLamp, oAlcove, oCrystal, oGlass, oRack, oNotice, oSwitchUp, oSwitchDown, oLiftLights, oScratch, oShield, oGrate, oChains, oValve, oSconce };
 
 struct WallDef {
     Mat mat;
@@ -23,22 +23,22 @@ struct WallDef {
 
 // Wall codes 1..63 (index = code - 1). docs/art.md lists them for map makers.
 constexpr WallDef kWalls[63] = {
-    {mGrey, oNone, 0},      {mGrey, oBanner, 0},   {mGrey, oPlaque, 0},     {mWood, oNone, 0},
+    {mGrey, oNone, 0},      {mGrey, oBanner, 0},   {mGrey, oShield, 0},     {mWood, oNone, 0},
     {mWood, oPainting, 0},  {mWood, oPlaque, 1},   {mBlue, oNone, 0},       {mBlue, oBars, 0},
     {mBlue, oCracks, 0},    {mBrick, oNone, 0},    {mBrick, oBanner, 1},    {mBrick, oTorch, 0},
     {mMetal, oNone, 0},     {mMetal, oVent, 0},    {mMetal, oHazard, 0},    {mMoss, oNone, 0},
     {mMoss, oCracks, 1},    {mSand, oNone, 0},     {mSand, oArch, 0},       {mDark, oNone, 0},
     {mLift, oSwitchUp, 0},  {mLift, oSwitchDown, 0}, {mLift, oNone, 0},     {mLift, oLiftLights, 0},
     {mPurple, oNone, 0},    {mPurple, oBanner, 2}, {mCave, oNone, 0},       {mCave, oLamp, 0},
-    {mPlaster, oNone, 0},   {mPlaster, oChart, 0}, {mPlaster, oPainting, 1}, {mGrey, oTorch, 0},
-    {mGrey, oBars, 0},      {mGrey, oArch, 0},     {mWood, oRack, 0},       {mBrick, oVent, 0},
+    {mPlaster, oNone, 0},   {mPlaster, oChart, 0}, {mPlaster, oPainting, 1}, {mGrey, oChains, 0},
+    {mGrey, oGrate, 1},     {mGrey, oArch, 0},     {mWood, oRack, 0},       {mBrick, oVent, 0},
     {mMetal, oSign, 0},     {mBlue, oPlaque, 2},   {mSand, oBanner, 3},     {mDark, oTorch, 0},
-    {mDark, oBars, 0},      {mBurnt, oNone, 0},    {mRust, oNone, 0},       {mMoss, oBars, 0},
+    {mDark, oGrate, 0},     {mBurnt, oNone, 0},    {mRust, oNone, 0},       {mMoss, oBars, 0},
     {mCave, oCracks, 2},    {mWoodDark, oNone, 0}, {mPlaster, oNotice, 0},  {mGreyBig, oNone, 0},
     {mBlueBig, oNone, 0},   {mBrick, oPainting, 2}, {mMetal, oPipes, 0},    {mGrey, oAlcove, 0},
-    {mSand, oPlaque, 3},    {mPurple, oTorch, 0},  {mDark, oPlaque, 0},     {mCave, oCrystal, 0},
-    {mWood, oBanner, 4},    {mMetal, oLamp, 1},    {mPlaster, oNone, 1},    {mBrick, oArch, 1},
-    {mGreyBig, oRack, 1},   {mGrey, oGlass, 0},    {mGrey, oScratch, 0},
+    {mSand, oPlaque, 3},    {mPurple, oSconce, 0},  {mDark, oPlaque, 0},     {mCave, oCrystal, 0},
+    {mWood, oBanner, 4},    {mMetal, oValve, 0},    {mPlaster, oNone, 1},    {mBrick, oArch, 1},
+    {mGreyBig, oShield, 1},   {mGrey, oGlass, 0},    {mGrey, oScratch, 0},
 };
 
 // ---- materials ----
@@ -452,6 +452,157 @@ void LiftLights(Canvas& cv) {
     for (int i = 0; i < 5; i++) Disc(cv, 13 + i * 9.5f, 25, 3, i == 2 ? C(250, 200, 60) : C(90, 70, 30));
 }
 
+// A heater shield hung on two pegs, its field parted by a pale band, an iron boss in the
+// middle; two spears crossed behind it. Each part is lit from the upper left.
+void Shield(Canvas& cv, int tint) {
+    const Col field = tint ? C(34, 96, 40) : C(150, 26, 26), band = tint ? C(220, 200, 80) : C(215, 215, 200);
+    for (int k = 0; k < 2; k++) {
+        float dir = k ? 1 : -1;
+        Line(cv, 32 - dir * 22, 6, 32 + dir * 22, 58, 2.2f, C(20, 14, 10), 0.6f);
+        Line(cv, 32 - dir * 23, 5, 32 + dir * 21, 57, 1.6f, C(110, 70, 36));
+        Poly(cv, {32 - dir * 23.5f, 2, 32 - dir * 20.5f, 4, 32 - dir * 23, 9}, C(150, 150, 158));
+    }
+    auto outline = [](float grow, float dx, float dy) {
+        std::vector<float> p;
+        for (int i = 0; i <= 20; i++) {  // a flat top, straight sides, curving to a point
+            float t = i / 20.0f, y = 12 + t * 40, half = t < 0.4f ? 15 : 15 * std::sqrt(std::max(0.0f, 1 - (t - 0.4f) / 0.6f));
+            p.push_back(32 + half + grow + dx), p.push_back(y + dy);
+        }
+        for (int i = 20; i >= 0; i--) {
+            float t = i / 20.0f, y = 12 + t * 40, half = t < 0.4f ? 15 : 15 * std::sqrt(std::max(0.0f, 1 - (t - 0.4f) / 0.6f));
+            p.push_back(32 - half - grow + dx), p.push_back(y + dy);
+        }
+        p.push_back(32 - 15 - grow + dx), p.push_back(12 - grow + dy), p.push_back(32 + 15 + grow + dx), p.push_back(12 - grow + dy);
+        return p;
+    };
+    Poly(cv, outline(1.0f, 1.5f, 1.5f), C(16, 12, 10), 0.7f);  // its shadow on the wall
+    Poly(cv, outline(1.0f, 0, 0), C(120, 120, 128));
+    Poly(cv, outline(-1.0f, 0, 0), field);
+    // Light across the face: brighter upper left, darker towards the lower right edge.
+    for (int y = 11; y < 54; y++)
+        for (int x = 16; x < 49; x++) {
+            Col& c = cv.at(x, y);
+            if (std::fabs(c.r - field.r) + std::fabs(c.g - field.g) + std::fabs(c.b - field.b) > 1) continue;
+            float k = 1.15f - (x - 16) * 0.006f - (y - 11) * 0.006f - std::pow(std::fabs(x - 32) / 16.0f, 3) * 0.2f;
+            c = field * k;
+        }
+    Line(cv, 19, 16, 45, 44, 4.5f, band);
+    Line(cv, 20, 15, 46, 43, 1.0f, band * 1.12f);
+    Disc(cv, 33, 30, 5, C(40, 40, 44));
+    Disc(cv, 32, 29, 4.2f, C(110, 112, 120));
+    Disc(cv, 31, 28, 1.6f, C(200, 202, 210));
+    Line(cv, 17.5f, 12.5f, 46.5f, 12.5f, 0.8f, C(190, 190, 198));
+}
+
+// An iron grate low in the wall: a dark drain behind crossed bars riveted where they meet.
+void Grate(Canvas& cv, int tint) {
+    const int x0 = 10, y0 = 30, w = 44, h = 26;
+    Rect(cv, x0 - 2, y0 - 2, w + 4, h + 4, C(60, 58, 56));
+    Frame(cv, x0 - 2, y0 - 2, w + 4, h + 4, C(120, 118, 114), C(30, 28, 26));
+    for (int y = y0; y < y0 + h; y++)
+        for (int x = x0; x < x0 + w; x++) cv.at(x, y) = C(14, 14, 16) * (1 + (y - y0) * 0.03f);
+    if (tint) // moss creeping out from the damp
+        for (int x = x0; x < x0 + w; x++)
+            for (int y = y0 + h - 4; y < y0 + h; y++)
+                if (Hash(x, y, 17) > 0.45f) cv.at(x, y) = C(40, 90, 30) * (0.7f + Hash(x, y, 18) * 0.4f);
+    for (int i = 0; i < 6; i++) {
+        int x = x0 + 3 + i * 7;
+        Rect(cv, x, y0, 3, h, C(78, 76, 80));
+        Rect(cv, x, y0, 1, h, C(140, 138, 144));
+        Rect(cv, x + 2, y0, 1, h, C(40, 38, 42));
+    }
+    for (int j = 0; j < 3; j++) {
+        int y = y0 + 3 + j * 8;
+        Rect(cv, x0, y, w, 3, C(78, 76, 80));
+        Rect(cv, x0, y, w, 1, C(140, 138, 144));
+        Rect(cv, x0, y + 2, w, 1, C(40, 38, 42));
+        for (int i = 0; i < 6; i++) Disc(cv, x0 + 4.5f + i * 7, y + 1.5f, 1.3f, C(170, 168, 172));
+    }
+}
+
+// Two chains hanging from iron rings, ending in shackles: links alternate face-on and edge-on.
+void Chains(Canvas& cv) {
+    for (int k = 0; k < 2; k++) {
+        float x = 20 + k * 24;
+        Disc(cv, x + 1, 7, 4, C(14, 12, 12), 0.6f);
+        Disc(cv, x, 6, 3.5f, C(110, 108, 112));
+        Disc(cv, x, 6, 1.8f, C(30, 28, 30));
+        int links = k ? 6 : 8;
+        for (int i = 0; i < links; i++) {
+            float y = 12 + i * 5.2f;
+            if (i % 2 == 0) {
+                Ellipse(cv, x + 1, y + 1, 2.6f, 3.4f, C(14, 12, 12), 0.5f);
+                Ellipse(cv, x, y, 2.6f, 3.4f, C(96, 94, 100));
+                Ellipse(cv, x - 0.6f, y - 0.8f, 1.2f, 1.6f, C(170, 170, 178));
+                Ellipse(cv, x, y, 1.1f, 1.9f, C(20, 18, 20));
+            } else {
+                Rect(cv, int(x) - 1, int(y) - 3, 2, 7, C(120, 118, 124));
+                Rect(cv, int(x) - 1, int(y) - 3, 1, 7, C(175, 175, 182));
+            }
+        }
+        float end = 12 + links * 5.2f;
+        Ellipse(cv, x, end + 2, 4.2f, 3.5f, C(80, 78, 84));
+        Ellipse(cv, x, end + 2.5f, 2.6f, 2.0f, C(20, 18, 20));
+        Line(cv, x - 4, end + 0.5f, x + 4, end + 0.5f, 1.2f, C(150, 150, 156));
+    }
+}
+
+// A pipe across the wall with a wheel valve and a pressure gauge, on steel plates.
+void Valve(Canvas& cv) {
+    for (int i = 0; i < 8; i++) {
+        Col c = C(150, 100, 40) * (0.55f + 0.6f * std::sin(3.14159f * (i + 0.5f) / 8));
+        Rect(cv, 0, 36 + i, 64, 1, c);
+        Rect(cv, 28 + i, 14, 1, 22, C(150, 100, 40) * (0.55f + 0.6f * std::sin(3.14159f * (i + 0.5f) / 8)));
+    }
+    for (int x : {6, 50}) Rect(cv, x, 34, 4, 12, C(90, 90, 95)), Rect(cv, x, 34, 1, 12, C(160, 160, 165));
+    // The wheel: a red rim on four spokes round a hub.
+    Disc(cv, 33, 41, 10, C(20, 10, 10), 0.5f);
+    for (int k = 0; k < 4; k++) {
+        float a = k * 3.14159f / 4;
+        Line(cv, 32 - std::cos(a) * 8, 40 - std::sin(a) * 8, 32 + std::cos(a) * 8, 40 + std::sin(a) * 8, 1.4f, C(130, 20, 20));
+    }
+    for (int y = 28; y < 53; y++)
+        for (int x = 20; x < 45; x++) {
+            float d = std::hypot(x + 0.5f - 32, y + 0.5f - 40);
+            if (d > 7.0f && d < 9.6f) cv.at(x, y) = C(180, 30, 24) * (1.15f - (x + y - 60) * 0.012f);
+        }
+    Disc(cv, 32, 40, 2.5f, C(90, 90, 96));
+    Disc(cv, 31.5f, 39.5f, 1, C(200, 200, 205));
+    // The gauge above, its needle in the green.
+    Disc(cv, 33, 13, 7, C(20, 18, 16), 0.6f);
+    Disc(cv, 32, 12, 6.5f, C(150, 110, 40));
+    Disc(cv, 32, 12, 5, C(225, 225, 215));
+    for (int k = 0; k < 5; k++) {
+        float a = 3.4f + k * 0.65f;
+        cv.at(int(32 + std::cos(a) * 4), int(12 + std::sin(a) * 4)) = k == 4 ? C(180, 30, 24) : C(40, 40, 40);
+    }
+    Line(cv, 32, 12, 34.5f, 9, 0.8f, C(30, 30, 30));
+    Rect(cv, 29, 19, 6, 2, C(60, 60, 65));
+}
+
+// A wall sconce: an iron bracket holding two candles, their light warming the stone above.
+void Sconce(Canvas& cv) {
+    for (int y = 0; y < 44; y++)
+        for (int x = 4; x < 60; x++) {
+            float d = std::hypot(x - 32.0f, (y - 20) * 1.3f);
+            if (d < 26) cv.at(x, y) = Mix(cv.at(x, y), cv.at(x, y) * 1.45f + C(30, 16, 0), (26 - d) / 26 * 0.55f);
+        }
+    Rect(cv, 28, 34, 8, 14, C(50, 48, 46));
+    Rect(cv, 28, 34, 2, 14, C(110, 106, 100));
+    Line(cv, 32, 40, 20, 32, 2.0f, C(50, 48, 46));
+    Line(cv, 32, 40, 44, 32, 2.0f, C(50, 48, 46));
+    Line(cv, 32, 39, 20, 31, 0.8f, C(110, 106, 100));
+    for (float x : {20.0f, 44.0f}) {
+        Ellipse(cv, x, 31.5f, 5, 1.6f, C(60, 58, 54));
+        Rect(cv, int(x) - 2, 21, 4, 10, C(225, 215, 180));
+        Rect(cv, int(x) - 2, 21, 1, 10, C(250, 245, 225));
+        Rect(cv, int(x) + 1, 21, 1, 10, C(170, 160, 120));
+        Ellipse(cv, x, 16, 2.2f, 4.0f, C(235, 110, 20));
+        Ellipse(cv, x, 17, 1.3f, 2.6f, C(252, 200, 60));
+        Ellipse(cv, x, 18, 0.6f, 1.2f, C(255, 250, 210));
+    }
+}
+
 void Ornament(Canvas& cv, Orn o, int tint, int seed) {
     switch (o) {
         case oNone: break;
@@ -476,6 +627,11 @@ void Ornament(Canvas& cv, Orn o, int tint, int seed) {
         case oSwitchUp: Switch(cv, false); break;
         case oSwitchDown: Switch(cv, true); break;
         case oLiftLights: LiftLights(cv); break;
+        case oShield: Shield(cv, tint); break;
+        case oGrate: Grate(cv, tint); break;
+        case oChains: Chains(cv); break;
+        case oValve: Valve(cv); break;
+        case oSconce: Sconce(cv); break;
         case oScratch:  // a push-wall that a careful eye can spot
             Line(cv, 40, 37, 47, 42, 1, C(70, 70, 72));
             Line(cv, 42, 36, 45, 44, 1, C(160, 160, 165), 0.6f);
