@@ -436,14 +436,13 @@ TEST(DemoWindow, TheHalvardDemoPlaysInAWindowAtItsOwnPaceToTheSameEnd)
     CopyDataSet(dir.path());
 
     // Pictures at 8, 18 and 28 seconds, while the child plays (the demo lasts about 34).
-    const std::string shots = std::string(BRAKMOR_TEST_TMP) + "/demo-window";
-    fs::create_directories(shots);
+    const std::string shots = TestOutputPath("demo-window/at");
     // The camera is a shell of its own, not a thread: the game runs in a forked child, and a
     // fork beside a running thread is not supported under ThreadSanitizer.
     std::vector<std::string> pictures;
     std::string script = "start=$(date +%s); ";
     for (int at : {8, 18, 28}) {
-        pictures.push_back(shots + "/at" + std::to_string(at) + "s.ppm");
+        pictures.push_back(shots + std::to_string(at) + "s.ppm");
         script += "while [ $(( $(date +%s) - start )) -lt " + std::to_string(at) +
                   " ]; do sleep 0.1; done; import -window root -depth 8 '" + pictures.back() +
                   "'; ";

@@ -204,9 +204,8 @@ TEST(DigiSounds, VoicesSpeakWithConsonants) {
 }
 
 TEST(DigiSounds, WavFilesCarryTheSamples) {
-    std::string dir = std::string(BRAKMOR_TEST_TMP) + "/digisounds";
-    ASSERT_EQ(std::system(("mkdir -p '" + dir + "'").c_str()), 0);
     // Every effect, kept in the build tree for listening.
+    const std::string dir = TestOutputPath("digisounds/");
     for (int i = 0; i < hlv::kDigiSoundCount; ++i) {
         std::string error;
         char name[32];

@@ -11,12 +11,19 @@
 #include <vector>
 
 #include "ks_vl.h"
+#include "support/process.h"
 
 namespace {
 
 std::string GoldenPath(const std::string& name, const char* suffix)
 {
     return std::string(BRAKMOR_SOURCE_DIR) + "/tests/golden/" + name + suffix;
+}
+
+// A mismatching frame goes to the build tree: a test run never writes into the sources.
+std::string MismatchName(const std::string& name)
+{
+    return "golden/" + name + ".actual.png";
 }
 
 }  // namespace
@@ -77,10 +84,10 @@ void ExpectGoldenFrame(const std::string& name, const uint8_t* pixels, int width
     std::string expected;
     std::ifstream(GoldenPath(name, ".hash")) >> expected;
     if (hash == expected) {
-        std::remove(GoldenPath(name, ".actual.png").c_str());
+        std::remove((std::string(BRAKMOR_TEST_OUTPUT) + "/" + MismatchName(name)).c_str());
         return;
     }
-    const std::string actual = GoldenPath(name, ".actual.png");
+    const std::string actual = TestOutputPath(MismatchName(name));
     WriteFramePng(actual, pixels, width, height, pitch);
     ADD_FAILURE() << "frame " << name << " hashes to " << hash << ", expected "
                   << (expected.empty() ? "(none)" : expected) << "; see " << actual;

@@ -1,5 +1,5 @@
 // Golden frames: a rendered 8-bit frame is compared with its expected hash. On a mismatch the
-// frame is written as PNG next to the expected picture so a person can compare the two.
+// frame is written as PNG under the build tree so a person can compare it with the expected one.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -12,7 +12,7 @@ bool WriteFramePng(const std::string& path, const uint8_t* pixels, int width, in
                    int pitch);
 
 // Compares the frame with tests/golden/NAME.hash. On a mismatch (or a missing hash) writes
-// tests/golden/NAME.actual.png and fails the current test. With BRAKMOR_UPDATE_GOLDEN set in
-// the environment it writes NAME.hash and NAME.png instead (look at the picture first!).
+// BUILD/test-output/golden/NAME.actual.png and fails the current test. With
+// BRAKMOR_UPDATE_GOLDEN set in the environment it writes NAME.hash and NAME.png instead (look at the picture first!).
 void ExpectGoldenFrame(const std::string& name, const uint8_t* pixels, int width, int height,
                        int pitch);

@@ -1,5 +1,8 @@
 #include "support/process.h"
 
+#include <gtest/gtest.h>
+
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -51,6 +54,15 @@ ProcessResult CollectChild(pid_t pid, int readFd, int timeoutMs)
         result.exitStatus = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))
         result.signal = WTERMSIG(status);
+    // In a sanitized build a report in a program or child the test ran is a fault of its own,
+    // even where the test only looks at how it ended (a report can end it with status 1, as a
+    // rejected file does).
+    for (const char* report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
+                               "WARNING: ThreadSanitizer", ": runtime error: "})
+        if (result.output.find(report) != std::string::npos) {
+            ADD_FAILURE() << "a sanitizer reported in a program this test ran:\n" << result.output;
+            break;
+        }
     return result;
 }
 
@@ -117,11 +129,79 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string
     return CollectChild(pid, pipefd[0], timeoutMs);
 }
 
+namespace {
+
+// Every temporary folder of a test process lives under one folder of that process, made before
+// any test runs and removed when the process exits. A forked child that makes folders and then
+// ends the process itself (ExitProgram, _exit) never runs their destructors; its folders go
+// with its parent's. Folders of processes that died without exiting (a crash, a kill) are
+// removed by the next test process that starts or exits.
+std::string processRoot;
+pid_t processRootOwner = 0;
+
+const char kRootPrefix[] = "run-";
+
+bool ProcessGone(const std::string& name)
+{
+    // run-PID-XXXXXX
+    if (name.rfind(kRootPrefix, 0) != 0)
+        return false;
+    const long pid = std::strtol(name.c_str() + sizeof kRootPrefix - 1, nullptr, 10);
+    return pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+void SweepDeadRoots()
+{
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(BRAKMOR_TEST_TMP, ec))
+        if (ProcessGone(entry.path().filename().string()))
+            std::filesystem::remove_all(entry.path(), ec);
+}
+
+void RemoveProcessRoot()
+{
+    // Forked children exit through here too; only the process that made the folder removes it.
+    if (getpid() != processRootOwner)
+        return;
+    std::error_code ec;
+    std::filesystem::remove_all(processRoot, ec);
+    SweepDeadRoots();
+}
+
+}  // namespace
+
+const std::string& TestTempRoot()
+{
+    if (processRootOwner == 0) {
+        std::error_code ec;
+        std::filesystem::create_directories(BRAKMOR_TEST_TMP, ec);
+        SweepDeadRoots();
+        std::string templ = std::string(BRAKMOR_TEST_TMP) + "/" + kRootPrefix +
+                            std::to_string(getpid()) + "-XXXXXX";
+        std::vector<char> name(templ.begin(), templ.end());
+        name.push_back('\0');
+        if (mkdtemp(name.data())) {
+            processRoot = name.data();
+            processRootOwner = getpid();
+            std::atexit(RemoveProcessRoot);
+        } else {
+            processRoot = BRAKMOR_TEST_TMP;
+        }
+    }
+    return processRoot;
+}
+
+std::string TestOutputPath(const std::string& name)
+{
+    const std::filesystem::path path = std::filesystem::path(BRAKMOR_TEST_OUTPUT) / name;
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    return path.string();
+}
+
 TempDir::TempDir(const std::string& tag)
 {
-    std::filesystem::path base = BRAKMOR_TEST_TMP;
-    std::filesystem::create_directories(base);
-    std::string templ = (base / (tag + "-XXXXXX")).string();
+    std::string templ = TestTempRoot() + "/" + tag + "-XXXXXX";
     std::vector<char> name(templ.begin(), templ.end());
     name.push_back('\0');
     if (mkdtemp(name.data()))

@@ -24,7 +24,16 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string
 // such as ExitProgram. A body that returns exits with status 0.
 ProcessResult RunInChild(const std::function<void()>& body, int timeoutMs = 30000);
 
-// A fresh empty folder under the build tree, removed when the object goes.
+// The folder under the build tree that holds this test process's temporary folders; made on
+// the first call (test_main makes it before any test) and removed when the process exits.
+const std::string& TestTempRoot();
+
+// A path under the build tree's test-output folder, its folder made (a NAME ending in / is a
+// folder), for what a test keeps for a person: screenshots, mismatching frames, sounds.
+std::string TestOutputPath(const std::string& name);
+
+// A fresh empty folder under TestTempRoot(), removed when the object goes (or with the root,
+// when the process that made it ends without running destructors).
 class TempDir {
 public:
     explicit TempDir(const std::string& tag);

@@ -113,7 +113,6 @@ protected:
         ASSERT_FALSE(x->display().empty()) << "Xvfb did not start a display";
         displayEnv = x->env();
         CopyDataSet(dir.path());
-        fs::create_directories(BRAKMOR_TEST_TMP);
     }
 
     void TearDown() override
@@ -158,8 +157,7 @@ protected:
         Screenshot(displayEnv, window, ppm, img);
         // Kept in the build tree for a person to look at.
         RunProcess({"/usr/bin/env", "convert", ppm,
-                    std::string(BRAKMOR_TEST_TMP) + "/menu-window-" + std::to_string(shots++) +
-                        ".png"});
+                    TestOutputPath("menu-window-" + std::to_string(shots++) + ".png")});
         return img;
     }
 

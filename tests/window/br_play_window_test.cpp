@@ -108,8 +108,7 @@ TEST(PlayWindow, WalkingForwardAndTurningChangeTheViewButNotTheStatusBar)
     }
 
     // Screenshots are kept in the build tree for a person to look at.
-    const std::string keep = std::string(BRAKMOR_TEST_TMP) + "/play-window-";
-    fs::create_directories(BRAKMOR_TEST_TMP);
+    const std::string keep = TestOutputPath("play-window-");
     auto shoot = [&](const std::string& name, Image& img) {
         const std::string ppm = dir.file(name + ".ppm");
         const bool ok = Screenshot(displayEnv, window, ppm, img);

@@ -16,44 +16,11 @@
 #include "ks_vl.h"
 #include "support/process.h"
 #include "support/xvfb.h"
+#include "window/signon_screen.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The sign-on screen as it must look at 640 x 400: the picture, three full meters, and the
-// lights of what the program finds under Xvfb (a mouse, no joystick, and digitized sound on
-// the dummy audio driver).
-Image ExpectedSignon(bool joystick)
-{
-    std::vector<uint8_t> index(SignonPicture(), SignonPicture() + 320 * 200);
-    auto bar = [&](int x, int y, int w, int h, uint8_t color) {
-        for (int j = y; j < y + h; j++)
-            for (int i = x; i < x + w; i++)
-                index[j * 320 + i] = color;
-    };
-    for (int x : {49, 89, 129})
-        for (int i = 0; i < 10; i++)
-            bar(x, 163 - 8 * i, 6, 5, static_cast<uint8_t>(79 - i));
-    bar(164, 82, 12, 2, 14);
-    if (joystick)
-        bar(164, 105, 12, 2, 14);
-    bar(164, 151, 12, 2, 14);
-
-    Image img;
-    img.width = 640;
-    img.height = 400;
-    img.rgb.resize(640 * 400 * 3);
-    for (int y = 0; y < 400; y++)
-        for (int x = 0; x < 640; x++) {
-            const SDL_Color& c = gamepal[index[(y / 2) * 320 + x / 2]];
-            uint8_t* p = &img.rgb[(static_cast<size_t>(y) * 640 + x) * 3];
-            p[0] = c.r;
-            p[1] = c.g;
-            p[2] = c.b;
-        }
-    return img;
-}
 
 bool SkipReason(std::string* reason)
 {
@@ -82,9 +49,7 @@ TEST(SignonWindow, ProgramShowsTheSignonScreen)
         << "the build has not made the data set in " << BRAKMOR_DATA_DIR;
     CopyDataSet(dir.path());
 
-    SDL_Init(SDL_INIT_JOYSTICK);
-    const bool joystick = SDL_NumJoysticks() > 0;
-    SDL_Quit();
+    const bool joystick = JoystickPresent();
 
     // Without --nowait the sign-on stays 1.68 s before the rating screen fades it out.
     pid_t game = Spawn({BRAKMOR_BIN, "--windowed"}, dir.path(),
@@ -101,7 +66,7 @@ TEST(SignonWindow, ProgramShowsTheSignonScreen)
     }
 
     // The window exists before the picture is shown: look until it matches or time runs out.
-    const Image expected = ExpectedSignon(joystick);
+    const Image expected = ExpectedSignon(joystick, 2);
     const std::string shotPath = dir.file("shot.ppm");
     Image shot;
     bool matched = false;
@@ -119,7 +84,7 @@ TEST(SignonWindow, ProgramShowsTheSignonScreen)
     EXPECT_TRUE(Reap(game, 5000)) << "the program did not end on Alt+F4";
 
     if (!matched) {
-        const std::string keep = std::string(BRAKMOR_TEST_TMP) + "/signon-window-";
+        const std::string keep = TestOutputPath("signon-window-");
         WritePpm(keep + "expected.ppm", expected);
         if (!shot.rgb.empty())
             WritePpm(keep + "actual.ppm", shot);

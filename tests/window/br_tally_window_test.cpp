@@ -66,7 +66,6 @@ protected:
             ASSERT_TRUE(InPath(tool)) << tool << " is missing (scripts/install-deps installs it)";
         ASSERT_TRUE(fs::exists(fs::path(BRAKMOR_DATA_DIR) / "vswap.hlv"));
         CopyDataSet(dir.path());
-        fs::create_directories(BRAKMOR_TEST_TMP);
     }
 
     void TearDown() override
@@ -117,7 +116,7 @@ protected:
         const std::string ppm = dir.file(name + ".ppm");
         Screenshot(x.env(), window, ppm, img);
         RunProcess({"/usr/bin/env", "convert", ppm,
-                    std::string(BRAKMOR_TEST_TMP) + "/tally-window-" + name + ".png"});
+                    TestOutputPath("tally-window-" + name + ".png")});
         return img;
     }
 

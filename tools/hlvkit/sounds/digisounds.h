@@ -1,7 +1,7 @@
 // The digitized sound effects of the Halvard data set, synthesized in code: gunshots, doors,
 // the push-wall grind, the lift, voice-like alerts and death cries (formant synthesis), the
 // dog, and item sounds. Samples are 8-bit unsigned (128 = silence) at 7042 Hz. The test suite
-// writes every effect as build/test-tmp/digisounds/NN.wav for listening (`play`, `sox --i`).
+// writes every effect as build/test-output/digisounds/NN.wav for listening (`play`, `sox --i`).
 #pragma once
 #include <cstdint>
 #include <string>
