@@ -93,8 +93,12 @@ protected:
 
     void Keys(const std::vector<std::string>& keys, int pauseMs = 400)
     {
+        // Held as a person holds a key: the menus read the keys' state, and a press shorter
+        // than the time between two readings on a loaded machine would be missed.
         for (const std::string& key : keys) {
-            Xdo({"key", key});
+            Xdo({"keydown", key});
+            SleepMs(120);
+            Xdo({"keyup", key});
             SleepMs(pauseMs);
         }
     }
@@ -103,9 +107,7 @@ protected:
     {
         const std::string ppm = dir.file(name + ".ppm");
         const bool ok = Screenshot(displayEnv, window, ppm, img);
-        fs::create_directories(BRAKMOR_TEST_TMP);
-        RunProcess({"/usr/bin/env", "convert", ppm,
-                    std::string(BRAKMOR_TEST_TMP) + "/save-window-" + name + ".png"});
+        RunProcess({"/usr/bin/env", "convert", ppm, TestOutputPath("save-window-" + name + ".png")});
         return ok;
     }
 
@@ -123,14 +125,16 @@ protected:
         return false;
     }
 
-    // The play screen once two shots in a row agree and the status bar is there.
+    // The play screen once two shots in a row agree, the status bar is there and the view is
+    // drawn low down (the get-ready screen, which also has the bar, is plain there).
     bool Steady(const std::string& name, Image& img)
     {
         Image check;
         for (int attempt = 0; attempt < 50 && Running(); attempt++) {
             SleepMs(200);
             if (Shoot(name, img) && Shoot(name + "-check", check) && img.width == 640 &&
-                img.height == 400 && Differences(img, check) == 0 && HasPicture(img, 320, 400))
+                img.height == 400 && Differences(img, check) == 0 && HasPicture(img, 320, 400) &&
+                HasPicture(img, 300, 318))
                 return true;
         }
         return false;
@@ -194,7 +198,7 @@ TEST_F(SaveWindow, AGameSavedInLevelZeroLoadsAfterARestartWithTheSameViewAndStat
     Image loaded;
     ASSERT_TRUE(Steady("loaded", loaded)) << ReadFileText(dir.file("second.txt"));
     EXPECT_LT(Differences(saved, loaded, 0, kBarTop), kSameView)
-        << "see " << BRAKMOR_TEST_TMP << "/save-window-saved.png and -loaded.png";
+        << "see " << TestOutputPath("save-window-saved.png") << " and -loaded.png";
     EXPECT_EQ(Differences(saved, loaded, kBarFields, 400), 0) << "the status bar differs";
 
     kill(game, SIGTERM);
