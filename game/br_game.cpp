@@ -286,6 +286,9 @@ void DrawViewLines(int x0, int y0)
     }
 }
 
+
+}  // namespace
+
 void DrawStatusFields()
 {
     DrawFace();
@@ -297,8 +300,6 @@ void DrawStatusFields()
     DrawWeapon();
     DrawScore();
 }
-
-}  // namespace
 
 void DrawPlayFrame()
 {

@@ -76,6 +76,8 @@ void RunGame();
 // The death sequence: the view turns toward the killer, reddens, and a life is taken.
 void PlayerDeath();
 void DrawPlayFrame();
+// Every field of the status bar: face, health, lives, level, ammunition, keys, weapon, score.
+void DrawStatusFields();
 void DrawViewBorder();
 void DrawStatusFrame(int colour);
 void RefreshViewSides();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "br_agent.h"
+#include "br_game.h"
 #include "br_main.h"
 #include "br_menu.h"
 #include "br_play.h"
@@ -120,14 +121,7 @@ int MenuLoadGame(int quick)
         resumingsave = false;  // the level goes on where it is, now as loaded
         if (!loaded)
             return false;
-        DrawFace();
-        DrawHealth();
-        DrawLives();
-        DrawLevel();
-        DrawAmmo();
-        DrawKeys();
-        DrawWeapon();
-        DrawScore();
+        DrawStatusFields();
         ResumeLevelMusic(lastsongpos);
         return true;
     }
