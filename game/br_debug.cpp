@@ -54,21 +54,6 @@ void Notice(int width, int height, const char* text)
     Show();
 }
 
-// The whole of `text` as a decimal number; -1 when it is empty or holds anything but digits,
-// so that a stray letter never stands for an answer.
-int DecimalAnswer(const char* text)
-{
-    if (!*text)
-        return -1;
-    int n = 0;
-    for (const char* c = text; *c; c++) {
-        if (*c < '0' || *c > '9')
-            return -1;
-        n = n * 10 + (*c - '0');
-    }
-    return n;
-}
-
 // A prompt in a window over the view; the number typed, or -1 when the line was cancelled or
 // is not a number.
 int Ask(int width, int height, const char* prompt, int maxChars)
@@ -79,7 +64,7 @@ int Ask(int width, int height, const char* prompt, int maxChars)
     char typed[4] = {};
     if (!US_EditLine(textX, textY, typed, nullptr, true, maxChars, 0))
         return -1;
-    return DecimalAnswer(typed);
+    return TypedNumber(typed);
 }
 
 void PrintNumber(uint32_t n) { US_PrintUnsignedNum(n); }

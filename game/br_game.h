@@ -95,6 +95,8 @@ extern uint8_t* demostore;  // the recording buffer, null when not recording
 
 // Asks for a level (1-21), plays it at hard while recording and offers to save the result.
 void RecordDemoRun();
+// A new game of `level` at `skill` with the recorder running, built and ready for the play loop.
+void StartDemoRecording(int level, int skill);
 void BeginDemoBuffer(int level);
 // Ends the recording, asks for a demo number and writes "DEMO?." with that digit.
 void SaveRecordedDemo();

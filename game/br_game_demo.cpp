@@ -17,21 +17,6 @@ uint8_t* demostore = nullptr;
 
 namespace {
 
-// The whole of `text` as a number from 0 up; -1 when it is empty or holds a non-digit, so
-// that a stray letter never stands for a level or a demo number.
-int TypedNumber(const char* text)
-{
-    if (!*text)
-        return -1;
-    int n = 0;
-    for (const char* c = text; *c; c++) {
-        if (*c < '0' || *c > '9')
-            return -1;
-        n = n * 10 + (*c - '0');
-    }
-    return n;
-}
-
 // A prompt in a window over the view, the screen faded in before it is drawn or after;
 // false when the line is cancelled.
 bool AskNumber(int width, const char* prompt, int maxChars, bool fadeFirst, int* number)
@@ -102,6 +87,21 @@ void SaveRecordedDemo()
     democursor = demolimit = nullptr;
 }
 
+void StartDemoRecording(int level, int skill)
+{
+    VW_FadeOut();
+    ResetProgress(skill, 0);
+    progress.levelnum = static_cast<int16_t>(level);
+    BeginDemoBuffer(level);
+    DrawPlayFrame();
+    VW_FadeIn();
+    newgamerequested = false;
+    recordingdemo = true;
+    BuildLevel();
+    BeginLevelMusic();
+    fizzlenext = true;
+}
+
 void RecordDemoRun()
 {
     CA_CacheGrChunk(GR_FONT0);
@@ -112,17 +112,7 @@ void RecordDemoRun()
     if (typed < 0 || level < 0 || level > 20)
         return;
 
-    VW_FadeOut();
-    ResetProgress(3, 0);
-    progress.levelnum = static_cast<int16_t>(level);
-    BeginDemoBuffer(level);
-    DrawPlayFrame();
-    VW_FadeIn();
-    newgamerequested = false;
-    recordingdemo = true;
-    BuildLevel();
-    BeginLevelMusic();
-    fizzlenext = true;
+    StartDemoRecording(level, 3);
     RunPlayLoop();
 
     playingdemo = false;

@@ -335,6 +335,19 @@ void OpenPlayWindow(int width, int height)
     US_OpenWindow((40 - width) / 2, (20 - height) / 2, width, height);
 }
 
+int TypedNumber(const char* text)
+{
+    if (!*text)
+        return -1;
+    int n = 0;
+    for (const char* c = text; *c; c++) {
+        if (*c < '0' || *c > '9')
+            return -1;
+        n = n * 10 + (*c - '0');
+    }
+    return n;
+}
+
 // ---------------------------------------------------------------------------------------
 // Music
 

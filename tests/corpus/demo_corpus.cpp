@@ -398,17 +398,7 @@ std::vector<uint8_t> Record(const KeyScript& script, int skill, EndState& end)
     PL_SetClockHook(TypeDemoNumber);
 
     // As the recording from the attract loop does it, at the script's difficulty.
-    VW_FadeOut();
-    ResetProgress(skill, 0);
-    progress.levelnum = static_cast<int16_t>(script.level);
-    BeginDemoBuffer(script.level);
-    DrawPlayFrame();
-    VW_FadeIn();
-    newgamerequested = false;
-    recordingdemo = true;
-    BuildLevel();
-    BeginLevelMusic();
-    fizzlenext = true;
+    StartDemoRecording(script.level, skill);
     IN_ClearKeysDown();
     Press(script.frames[0]);
     RunPlayLoop();
