@@ -38,7 +38,6 @@ extern int32_t* columnWallHeight;
 
 void VL_SetVGAPlaneMode();
 void VL_Shutdown();
-#define VW_Shutdown VL_Shutdown
 // Shows screenBuffer: its indices become displaySurface's and reach the window in one pass.
 void VH_UpdateScreen();
 #define VW_UpdateScreen VH_UpdateScreen

@@ -21,6 +21,7 @@
 #include "ks_vh.h"
 #include "ks_vl.h"
 #include "pl_clock.h"
+#include "pl_startstate.h"
 
 uint8_t* viewPixels;
 int32_t viewPitch;
@@ -1080,4 +1081,19 @@ void MeasureFrameTics()
     lasttickcount = now;
     if (static_cast<uint32_t>(frametics) > static_cast<uint32_t>(MAXTICS))
         frametics = MAXTICS;
+}
+
+// ---------------------------------------------------------------------------------------
+// Start state
+
+namespace {
+const PL_StartState startState(
+    viewPixels, viewPitch, horizWallPage, vertWallPage, visibleSprites, lasttickcount,
+    fpsVisible, fpsValue, fpsFrames, fpsTics);
+}  // namespace
+
+void ResetRenderer()
+{
+    startState.Restore();
+    walls = WallStrips{};
 }

@@ -11,6 +11,7 @@
 #include "br_world.h"
 #include "ks_sd.h"
 #include "ks_us.h"
+#include "pl_startstate.h"
 
 // ---------------------------------------------------------------------------------------
 // Kinds
@@ -64,21 +65,6 @@ statetype* PlayerStateFromSavedDistance(int32_t distance)
     if (distance == SAVEDSTATESIZE)
         return &playerFireState;
     return nullptr;
-}
-
-// ---------------------------------------------------------------------------------------
-// Sounds
-
-void (*enemysoundwatch)(int sound, bool positional, int32_t x, int32_t y) = nullptr;
-
-void EnemySound(int sound, bool positional, int32_t x, int32_t y)
-{
-    if (enemysoundwatch)
-        enemysoundwatch(sound, positional, x, y);
-    if (positional)
-        PlaySoundAt(sound, x, y);
-    else
-        SD_PlaySound(sound);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -398,7 +384,7 @@ void A_GunShot(objstruct* ob)
             TakeDamage(damage, ob);
         }
     }
-    EnemySound(ob->kind == ssobj ? 60 : 58, true, ob->posx, ob->posy);
+    GameSound(ob->kind == ssobj ? 60 : 58, true, ob->posx, ob->posy);
 }
 
 void A_MeleeBossShot(objstruct* ob)
@@ -410,7 +396,7 @@ void A_MeleeBossShot(objstruct* ob)
 
 void A_DogBite(objstruct* ob)
 {
-    EnemySound(68, true, ob->posx, ob->posy);
+    GameSound(68, true, ob->posx, ob->posy);
     if (std::abs(playeractor->posx - ob->posx) <= 0x20000 &&
         std::abs(playeractor->posy - ob->posy) <= 0x20000 && US_Random() < 180)
         TakeDamage(US_Random() >> 4, ob);
@@ -456,7 +442,7 @@ void A_LaunchMissile(objstruct* ob)
     m->objflags = FL_NEVERMARK;
     m->activity = ac_yes;
     m->kind = kind;
-    EnemySound(sound, true, m->posx, m->posy);
+    GameSound(sound, true, m->posx, m->posy);
 }
 
 bool MissileClear(objstruct* ob)
@@ -491,7 +477,7 @@ void T_Missile(objstruct* ob)
 
     if (!MissileClear(ob)) {
         if (ob->kind == rocketobj || ob->kind == volleyrocketobj) {
-            EnemySound(1, true, ob->posx, ob->posy);
+            GameSound(1, true, ob->posx, ob->posy);
             NewState(ob, ob->kind == volleyrocketobj ? &s_vrktblast1 : &s_rktblast1);
         } else {
             ob->curstate = nullptr;
@@ -536,9 +522,9 @@ void A_VolleyCheck(objstruct* ob)
         NewState(ob, &s_finbhunt1);
 }
 
-void A_RestSound(objstruct*) { EnemySound(80, false, 0, 0); }
+void A_RestSound(objstruct*) { GameSound(80, false, 0, 0); }
 
-void A_FinalDeathSound(objstruct*) { EnemySound(61, false, 0, 0); }
+void A_FinalDeathSound(objstruct*) { GameSound(61, false, 0, 0); }
 
 void A_GameWon(objstruct*) { exitreason = EXIT_VICTORY; }
 
@@ -568,4 +554,16 @@ void A_SpectreRevive(objstruct* ob)
     ob->objflags &= ~(FL_ATTACKMODE | FL_NONMARK);
     ob->heading = nodir;
     NewState(ob, &s_spectreidle1);
+}
+
+// ---------------------------------------------------------------------------------------
+// Start state
+
+namespace {
+const PL_StartState startState(enemystates);
+}  // namespace
+
+void ResetEnemies()
+{
+    startState.Restore();
 }

@@ -12,6 +12,7 @@
 #include "ks_us.h"
 #include "ks_vh.h"
 #include "ks_vl.h"
+#include "pl_startstate.h"
 
 uint8_t* demostore = nullptr;
 
@@ -157,4 +158,17 @@ void PlayDemoRun(int n)
     playingdemo = false;
     EndLevelMusic();
     SD_StopDigitized();
+}
+
+// ---------------------------------------------------------------------------------------
+// Start state
+
+namespace {
+const PL_StartState startState(demostore);
+}  // namespace
+
+void ResetDemos()
+{
+    std::free(demostore);
+    startState.Restore();
 }

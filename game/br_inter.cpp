@@ -14,6 +14,7 @@
 #include "ks_vh.h"
 #include "ks_vl.h"
 #include "pl_clock.h"
+#include "pl_startstate.h"
 
 const HighScore defaultscoretable[MaxScores] = {
     {"Tarn Works-'92", 10000, 1, 0},
@@ -489,4 +490,17 @@ void DrawEntryProgress(int current, int total)
             VL_BarScaledCoord(x, y, v - s, s, 50);
     }
     VW_UpdateScreen();
+}
+
+// ---------------------------------------------------------------------------------------
+// Start state
+
+namespace {
+const PL_StartState startState(
+    scoretable, LevelRatios, breathclock, breathframe, breathwait, intersounds);
+}  // namespace
+
+void ResetIntermission()
+{
+    startState.Restore();
 }

@@ -27,6 +27,7 @@
 #include "ks_vh.h"
 #include "ks_vl.h"
 #include "pl_clock.h"
+#include "pl_startstate.h"
 
 // ---------------------------------------------------------------------------------------
 // Option settings
@@ -788,4 +789,21 @@ void AttractLoop()
             }
         }
     }
+}
+
+// ---------------------------------------------------------------------------------------
+// Start state
+
+namespace {
+const PL_StartState startState(
+    optDebugMode, optSkill, optNoWait, optStartLevel, fullscreen, screenWidth, screenHeight,
+    optJoystick, optJoystickHat, optSampleRate, optAudioBuffer, optMission, extension, graphext,
+    audioext, configname, savename, demoname, progress, exitreason, resumingsave,
+    newgamerequested, inlevel, fizzlenext, relictaken, relicx, relicy, relicangle, killeractor,
+    exitHook, configFxDevice, configMusicDevice, configDigiDevice);
+}  // namespace
+
+void ResetOptions()
+{
+    startState.Restore();
 }

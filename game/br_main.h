@@ -190,3 +190,10 @@ bool ApplyViewSize(uint32_t width, uint32_t height);
 void ChangeViewSize(int32_t step);
 void PreviewViewSize(int32_t step);
 void PlaceEye();
+
+// Back to the start state (for a program that starts the game again in the same process, such
+// as the test suite): the options, file names, game record and flags; the saved-game slots
+// and their calls; the view and the tables.
+void ResetOptions();
+void ResetSaveSlots();
+void ResetView();

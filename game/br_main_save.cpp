@@ -23,6 +23,7 @@
 #include "ks_pm.h"
 #include "ks_vh.h"
 #include "ks_vl.h"
+#include "pl_startstate.h"
 
 int32_t saveused[NUMSAVESLOTS];
 char savedesc[NUMSAVESLOTS][SAVEDESCSIZE];
@@ -808,4 +809,16 @@ bool LoadGameFromSlot(int slot, int x, int y)
     if (!loaded)
         resumingsave = wasResuming;
     return loaded;
+}
+
+// ---------------------------------------------------------------------------------------
+// Start state
+
+namespace {
+const PL_StartState startState(saveused, savedesc, savecalls);
+}  // namespace
+
+void ResetSaveSlots()
+{
+    startState.Restore();
 }

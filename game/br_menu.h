@@ -189,3 +189,9 @@ void MarkSlot(int slot);
 void DrawDiskBox(bool saving);
 // A message box about a saved game that the player acknowledges with a key.
 void SaveGameMessage(const char* text);
+
+// Back to the start state: the menu framework, the main, save and settings menus.
+void ResetMenuFramework();
+void ResetMainMenus();
+void ResetSaveMenus();
+void ResetSettingsMenus();

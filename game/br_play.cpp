@@ -5,6 +5,7 @@
 #include "br_game.h"
 #include "br_main.h"
 #include "br_world.h"
+#include "pl_startstate.h"
 
 int32_t frametics = 1;
 
@@ -202,4 +203,17 @@ int32_t LoadActorRecord(const uint8_t in[ACTORRECORDSIZE], objstruct& a)
     a.aux2 = static_cast<int16_t>(r.u16());
     a.aux3 = static_cast<int16_t>(r.u16());
     return stateref;
+}
+
+// ---------------------------------------------------------------------------------------
+// Start state
+
+namespace {
+const PL_StartState startState(
+    frametics, objlist, playeractor, freshactor, freeactors, tailactor, actorcount);
+}  // namespace
+
+void ResetActors()
+{
+    startState.Restore();
 }

@@ -114,3 +114,7 @@ void OpenPlayWindow(int width, int height);
 // The whole of an answer typed at a prompt as a number from 0 up; -1 when it is empty or holds
 // a non-digit, so that a stray letter never stands for an answer.
 int TypedNumber(const char* text);
+
+// Back to the start state: the actor list; the controls, flashes and songs of the play loop.
+void ResetActors();
+void ResetPlayLoop();

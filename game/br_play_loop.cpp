@@ -20,6 +20,7 @@
 #include "ks_vh.h"
 #include "ks_vl.h"
 #include "pl_clock.h"
+#include "pl_startstate.h"
 
 bool buttondown[NUMBUTTONS];
 bool buttonprev[NUMBUTTONS];
@@ -451,4 +452,20 @@ void EndFlashes()
         paletteshifted = false;
         VL_SetPalette(gamepal);
     }
+}
+
+// ---------------------------------------------------------------------------------------
+// Start state
+
+namespace {
+const PL_StartState startState(
+    buttondown, buttonprev, steerx, steery, keyfordir, keyforbutton, mousebuttonmap,
+    joybuttonmap, usemouse, usejoystick, mousesens, idletics, noisemade, debugstep, framedelay,
+    democursor, demolimit, redpalettes, whitepalettes, damageflash, bonusflash, paletteshifted,
+    currentsong, lastsongpos);
+}  // namespace
+
+void ResetPlayLoop()
+{
+    startState.Restore();
 }

@@ -472,7 +472,7 @@ void NoticePlayer(objstruct* ob)
         if (n.kind != ob->kind)
             continue;
         if (n.sound >= 0)
-            EnemySound(n.sound, n.positional, ob->posx, ob->posy);
+            GameSound(n.sound, n.positional, ob->posx, ob->posy);
         NewState(ob, n.state);
         ob->movespeed = n.factor ? ob->movespeed * n.factor : n.speed;
         break;
@@ -593,23 +593,23 @@ void A_DeathScream(objstruct* ob)
     const bool soldier = ob->kind == guardobj || ob->kind == officerobj || ob->kind == ssobj ||
                          ob->kind == dogobj || ob->kind == mutantobj;
     if ((mapon == 18 || mapon == 19) && US_Random() == 0 && soldier) {
-        EnemySound(57, true, ob->posx, ob->posy);
+        GameSound(57, true, ob->posx, ob->posy);
         return;
     }
 
     static constexpr int guardscreams[8] = {29, 22, 25, 50, 53, 54, 55, 63};
     switch (ob->kind) {
-    case guardobj: EnemySound(guardscreams[US_Random() % 8], true, ob->posx, ob->posy); break;
-    case officerobj: EnemySound(67, true, ob->posx, ob->posy); break;
-    case ssobj: EnemySound(56, true, ob->posx, ob->posy); break;
-    case dogobj: EnemySound(10, true, ob->posx, ob->posy); break;
-    case mutantobj: EnemySound(52, true, ob->posx, ob->posy); break;
-    case spectreobj: EnemySound(62, false, 0, 0); break;
-    case finalbossobj: EnemySound(77, false, 0, 0); break;
-    case gunbossobj: EnemySound(71, false, 0, 0); break;
-    case meleebossobj: EnemySound(74, false, 0, 0); break;
-    case rocketbossobj: EnemySound(73, false, 0, 0); break;
-    case volleybossobj: EnemySound(76, false, 0, 0); break;
+    case guardobj: GameSound(guardscreams[US_Random() % 8], true, ob->posx, ob->posy); break;
+    case officerobj: GameSound(67, true, ob->posx, ob->posy); break;
+    case ssobj: GameSound(56, true, ob->posx, ob->posy); break;
+    case dogobj: GameSound(10, true, ob->posx, ob->posy); break;
+    case mutantobj: GameSound(52, true, ob->posx, ob->posy); break;
+    case spectreobj: GameSound(62, false, 0, 0); break;
+    case finalbossobj: GameSound(77, false, 0, 0); break;
+    case gunbossobj: GameSound(71, false, 0, 0); break;
+    case meleebossobj: GameSound(74, false, 0, 0); break;
+    case rocketbossobj: GameSound(73, false, 0, 0); break;
+    case volleybossobj: GameSound(76, false, 0, 0); break;
     default: break;
     }
 }

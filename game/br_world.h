@@ -70,12 +70,12 @@ void MovePWalls();
 // ---------------------------------------------------------------------------------------
 // Sounds of doors and push-walls
 
-// The one place where the world makes its sounds: positional ones at (x, y) in 16.16 map
-// units, the others plainly. Tests may watch the requests through worldsoundwatch.
-void WorldSound(int sound, bool positional, int32_t x, int32_t y);
-extern void (*worldsoundwatch)(int sound, bool positional, int32_t x, int32_t y);
+// Doors and push-walls make their sounds through GameSound (br_game.h).
 
 constexpr int REFUSESND = 6;          // locked door without its key, blocked push-wall
 constexpr int OPENDOORSND = 18;
 constexpr int CLOSEDOORSND = 19;
 constexpr int PUSHWALLSND = 46;
+
+// Back to the start state: statics, doors, areas and the push-wall.
+void ResetWorld();

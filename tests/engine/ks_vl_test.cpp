@@ -585,8 +585,9 @@ TEST(ScreenSetUp, MissingScreenBufferPrintsAndExitsOne)
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "sanitizers reserve more address space than the limit below allows";
 #endif
-    // The display and its shadow take 64 MB each; the address-space limit leaves no room for
-    // the buffer.
+    // The display and its shadow take 67 MB each; the address-space limit leaves no room for
+    // the buffer. Each is larger than the 64 MiB a thread's malloc arena reserves, so the
+    // arena an earlier audio thread left in this process cannot take the buffer either.
     ProcessResult r = RunInChild([] {
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
         long pages = 0;
@@ -598,8 +599,8 @@ TEST(ScreenSetUp, MissingScreenBufferPrintsAndExitsOne)
         const rlim_t limit = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (160u << 20);
         rlimit rl{limit, limit};
         setrlimit(RLIMIT_AS, &rl);
-        screenWidth = 8000;
-        screenHeight = 8000;
+        screenWidth = 8200;
+        screenHeight = 8200;
         fullscreen = false;
         VL_SetVGAPlaneMode();
     });
