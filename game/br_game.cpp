@@ -669,7 +669,7 @@ void RunGame()
 namespace {
 const PL_StartState startState(
     tilegrid, tileowner, spotseen, playingdemo, recordingdemo, objectspawns, bordercolor,
-    testlevelendtics);
+    testlevelendtics, playkeysbeforeseam);
 }  // namespace
 
 void ResetLevel()

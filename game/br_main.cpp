@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "br_game.h"
 #include "br_inter.h"
@@ -78,23 +79,18 @@ void ResetProgress(int skill, int episode)
 // ---------------------------------------------------------------------------------------
 // The end of the process
 
-namespace {
+const exitcalls_t defaultexitcalls = {[](int status) { std::exit(status); }};
+exitcalls_t exitcalls = defaultexitcalls;
 
-ExitHook exitHook = nullptr;
+namespace {
 
 [[noreturn]] void EndProcess(int status)
 {
-    if (exitHook)
-        exitHook(status);
+    exitcalls.end(status);
     std::exit(status);
 }
 
 }  // namespace
-
-void SetExitHook(ExitHook hook)
-{
-    exitHook = hook;
-}
 
 // ---------------------------------------------------------------------------------------
 // Command line
@@ -566,9 +562,10 @@ void StartupAll()
     IN_ProcessEvents();
 
     VL_SetVGAPlaneMode();
-    uint8_t* signon = SignonPicture();
-    VL_MungePic(signon, SIGNON_WIDTH, SIGNON_HEIGHT);
-    VL_MemToScreen(signon, SIGNON_WIDTH, SIGNON_HEIGHT, 0, 0);
+    // Reordered in a copy: the picture stays row by row for a start-up that runs again.
+    std::vector<uint8_t> signon(SignonPicture(), SignonPicture() + SIGNON_WIDTH * SIGNON_HEIGHT);
+    VL_MungePic(signon.data(), SIGNON_WIDTH, SIGNON_HEIGHT);
+    VL_MemToScreen(signon.data(), SIGNON_WIDTH, SIGNON_HEIGHT, 0, 0);
 
     IN_Startup();
 
@@ -783,7 +780,7 @@ const PL_StartState startState(
     optJoystick, optJoystickHat, optSampleRate, optAudioBuffer, optMission, extension, graphext,
     audioext, configname, savename, demoname, progress, exitreason, resumingsave,
     newgamerequested, inlevel, fizzlenext, relictaken, relicx, relicy, relicangle, killeractor,
-    exitHook, configFxDevice, configMusicDevice, configDigiDevice);
+    exitcalls, configFxDevice, configMusicDevice, configDigiDevice);
 }  // namespace
 
 void ResetOptions()

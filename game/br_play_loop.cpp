@@ -66,6 +66,7 @@ constexpr int FIRSTSONGCHUNK = 243;
 }  // namespace
 
 void (*checkplaykeys)() = CheckPlayKeys;
+void (*const defaultcheckplaykeys)() = CheckPlayKeys;
 
 // ---------------------------------------------------------------------------------------
 // Controls
@@ -464,7 +465,7 @@ const PL_StartState startState(
     buttondown, buttonprev, steerx, steery, keyfordir, keyforbutton, mousebuttonmap,
     joybuttonmap, usemouse, usejoystick, mousesens, idletics, noisemade, debugstep, framedelay,
     democursor, demolimit, redpalettes, whitepalettes, damageflash, bonusflash, paletteshifted,
-    currentsong, lastsongpos);
+    currentsong, lastsongpos, checkplaykeys);
 }  // namespace
 
 void ResetPlayLoop()

@@ -97,6 +97,7 @@ extern int32_t lastsongpos;
 // out or a demo plays. The play loop calls it through checkplaykeys, which tests replace.
 void CheckPlayKeys();
 extern void (*checkplaykeys)();
+extern void (*const defaultcheckplaykeys)();  // CheckPlayKeys
 
 void RunPlayLoop();
 void PollInput();

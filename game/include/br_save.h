@@ -18,7 +18,7 @@ extern int32_t saveused[NUMSAVESLOTS];  // 1: the slot holds a game
 extern char savedesc[NUMSAVESLOTS][SAVEDESCSIZE];
 
 // What the saved-game code does to the outside world goes through this table, so that tests
-// can watch the messages and make a write fail halfway; SaveCallsGuard in the tests restores it.
+// can watch the messages and make a write fail halfway (through a PL_CallsGuard, pl_calls.h).
 struct savecalls_t {
     void (*message)(const char* text);  // shown to the player, who acknowledges it
     ssize_t (*write)(int fd, const void* data, size_t size);

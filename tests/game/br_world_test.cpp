@@ -40,15 +40,11 @@ protected:
     void SetUp() override
     {
         PL_UseVirtualClock();
-        objectspawns = defaultobjectspawns;
-        objectspawns.player = PlaceTestPlayer;
+        spawnGuard->player = PlaceTestPlayer;
         sounds.clear();
         frametics = 4;
     }
-    void TearDown() override
-    {
-        objectspawns = defaultobjectspawns;
-    }
+    PL_CallsGuard<objectspawns_t> spawnGuard{objectspawns, defaultobjectspawns};
     PL_CallsGuard<gamesoundcalls_t> soundGuard{gamesoundcalls, defaultgamesoundcalls, {WatchSound}};
 
     // Runs whole frames of the world: doors, then the push-wall.

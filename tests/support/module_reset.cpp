@@ -20,6 +20,7 @@
 #include "br_menu.h"
 #include "br_play.h"
 #include "br_save.h"
+#include "br_signon.h"
 #include "br_view.h"
 #include "br_world.h"
 #include "ks_ca.h"
@@ -54,6 +55,7 @@ public:
     // Called before the result is printed, so a failure here belongs to the test that ends.
     void OnTestEnd(const ::testing::TestInfo&) override
     {
+        ExpectDefaultCalls();
         ResetModules();
         if (!cwd_.empty() && chdir(cwd_.c_str()) != 0)
             ADD_FAILURE() << "cannot go back to " << cwd_;
@@ -66,6 +68,26 @@ public:
     }
 
 private:
+    // Every table of calls a test may replace is back at its defaults.
+    static void ExpectDefaultCalls()
+    {
+        const struct {
+            const char* name;
+            bool isDefault;
+        } tables[] = {
+            {"savecalls", PL_CallsAreDefault(savecalls, defaultsavecalls)},
+            {"agentcalls", PL_CallsAreDefault(agentcalls, defaultagentcalls)},
+            {"objectspawns", PL_CallsAreDefault(objectspawns, defaultobjectspawns)},
+            {"intersounds", PL_CallsAreDefault(intersounds, defaultintersounds)},
+            {"gamesoundcalls", PL_CallsAreDefault(gamesoundcalls, defaultgamesoundcalls)},
+            {"exitcalls", PL_CallsAreDefault(exitcalls, defaultexitcalls)},
+            {"checkplaykeys", PL_CallsAreDefault(checkplaykeys, defaultcheckplaykeys)},
+        };
+        for (const auto& t : tables)
+            if (!t.isDefault)
+                ADD_FAILURE() << t.name << " left replaced after the test";
+    }
+
     static void ResetModules()
     {
         // The shut-down order of the program, then what it leaves to the end of the process.
@@ -95,6 +117,7 @@ private:
         ResetMainMenus();
         ResetSaveMenus();
         ResetSettingsMenus();
+        ResetSignon();
         displayDepthOverride = 0;
     }
 
