@@ -41,8 +41,6 @@ int WrapAngle(int a)
     return a;
 }
 
-bool ViewFillsScreen() { return viewSizeStep == 21; }
-
 void RefreshPlayerSpot(objstruct* ob)
 {
     plux = static_cast<int16_t>(ob->posx >> 8);

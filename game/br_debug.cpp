@@ -42,7 +42,7 @@ bool Held(ScanCode key) { return Keyboard[key]; }
 
 void Show()
 {
-    VW_UpdateScreen();
+    VH_UpdateScreen();
     IN_Ack();
 }
 
@@ -139,7 +139,7 @@ void FreeItems()
 {
     OpenPlayWindow(12, 3);
     US_PrintWindowCentered("Free items!");
-    VW_UpdateScreen();
+    VH_UpdateScreen();
     GivePoints(100000);
     HealSelf(99);
     if (progress.bestgun < 3)

@@ -344,7 +344,7 @@ void DrawStatusFrame(int k)
 
 void RefreshViewSides()
 {
-    if (viewSizeStep == 21)
+    if (ViewFillsScreen())
         return;
     const int s = Scale(), sw = ScreenW(), k = bordercolor;
     const int h = ScreenH() - 40 * s;
@@ -387,8 +387,6 @@ void RestoreViewScoresMenuItem()
     std::snprintf(MainMenu[MI_VIEWSCORES].label, sizeof MainMenu[MI_VIEWSCORES].label,
                   "View Scores");
 }
-
-bool ViewFillsScreen() { return viewSizeStep == 21; }
 
 // Test seam of the real-window tests: with BRAKMOR_TEST_LEVELEND_TICS=n in the environment
 // every level counts as completed once it has run n tics, so a test reaches the tally and

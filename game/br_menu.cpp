@@ -60,13 +60,13 @@ void EraseGun(const CP_iteminfo* menu, const CP_itemtype* items, int x, int y, i
 {
     VWB_Bar(x - 1, y, kCursorW, kCursorH, BKGDCOLOR);
     PrintItem(menu, items, which, false);
-    VW_UpdateScreen();
+    VH_UpdateScreen();
 }
 
 void DrawHalfStep(int x, int y)
 {
     VWB_DrawPic(x, y, GR_MENU_CURSOR_A);
-    VW_UpdateScreen();
+    VH_UpdateScreen();
     SD_PlaySound(SND_HALFSTEP);
     PL_Delay(kHalfStepMs);
 }
@@ -80,7 +80,7 @@ void DrawGun(const CP_iteminfo* menu, const CP_itemtype* items, int x, int* y, i
     PrintItem(menu, items, which, true);
     if (routine)
         routine(which);
-    VW_UpdateScreen();
+    VH_UpdateScreen();
     SD_PlaySound(SND_MOVECURSOR);
 }
 
@@ -131,7 +131,7 @@ int HandleMenu(CP_iteminfo* menu, CP_itemtype* items, void (*routine)(int))
         PrintAt(LabelX(menu), LabelY(menu, which), items[which].label);
     if (routine)
         routine(which);
-    VW_UpdateScreen();
+    VH_UpdateScreen();
 
     int shape = GR_MENU_CURSOR_A;
     uint32_t timer = kBlinkOn;
@@ -152,7 +152,7 @@ int HandleMenu(CP_iteminfo* menu, CP_itemtype* items, void (*routine)(int))
             VWB_DrawPic(x, y, shape);
             if (routine)
                 routine(which);
-            VW_UpdateScreen();
+            VH_UpdateScreen();
         } else {
             PL_Delay(5);
         }
@@ -219,7 +219,7 @@ int HandleMenu(CP_iteminfo* menu, CP_itemtype* items, void (*routine)(int))
     }
     if (routine)
         routine(which);
-    VW_UpdateScreen();
+    VH_UpdateScreen();
 
     menu->curpos = static_cast<int16_t>(which);
     lastchoice = which;
@@ -350,7 +350,7 @@ void Message(const char* text)
     DrawOutline(textX - 5, textY - 5, width + 10, height + 10, 0, HIGHLIGHT);
     SETFONTCOLOR(0, TEXTCOLOR);
     US_PrintText(text);
-    VW_UpdateScreen();
+    VH_UpdateScreen();
 }
 
 bool Confirm(const char* text)
@@ -376,7 +376,7 @@ bool Confirm(const char* text)
                 py = y;
                 VWB_DrawPropString("_");
             }
-            VW_UpdateScreen();
+            VH_UpdateScreen();
             bar = !bar;
             lastBlinkTime = GetTimeCount();
         } else {

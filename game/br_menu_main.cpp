@@ -86,7 +86,7 @@ void FreeMainTitle()
 // What the quit entries do after a yes: the settings are saved and the program ends.
 [[noreturn]] void QuitProgram()
 {
-    VW_UpdateScreen();
+    VH_UpdateScreen();
     SD_MusicOff();
     SD_StopSound();
     MenuFadeOut();
@@ -114,7 +114,7 @@ void OpenSlotMenuFromPlay(int (*menu)(int quick))
     SETFONTCOLOR(0, 15);
     IN_ClearKeysDown();
     VW_FadeOut();
-    if (viewSizeStep != 21)
+    if (!ViewFillsScreen())
         DrawPlayFrame();
 
     if (!newgamerequested && !resumingsave)
@@ -292,7 +292,7 @@ void PaintMainMenu()
         back.avail = 1;
     }
     DrawMenu(&MainItems, MainMenu);
-    VW_UpdateScreen();
+    VH_UpdateScreen();
 }
 
 void EnableEndGameMenuItem()
@@ -322,7 +322,7 @@ void MenuViewScores(int)
     FreeMainTitle();
     StartCPMusic(SONG_SCORES);
     DrawScoreTable();
-    VW_UpdateScreen();
+    VH_UpdateScreen();
     MenuFadeIn();
     fontnumber = 1;
     IN_Ack();
@@ -357,7 +357,7 @@ void PaintSkillMenu()
     DrawWindow(45, 90, 225, 67, BKGDCOLOR);
     DrawMenu(&SkillItems, SkillMenu);
     PaintSkillFace(SkillItems.curpos);
-    VW_UpdateScreen();
+    VH_UpdateScreen();
     MenuFadeIn();
     WaitKeyUp();
 }

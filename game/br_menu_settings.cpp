@@ -273,7 +273,7 @@ void PickCell(int kind, int column, int y)
                 PrintAt(x + 4, y, "?");
                 SD_PlaySound(SND_NONE);
             }
-            VW_UpdateScreen();
+            VH_UpdateScreen();
         } else {
             PL_Delay(5);
         }
@@ -336,7 +336,7 @@ void EditControlRow(int kind)
             DrawWindow(5, y - 1, 310, 13, BKGDCOLOR);
             PrintCustomRow(kind, false);
             DrawCell(kind, column, y);
-            VW_UpdateScreen();
+            VH_UpdateScreen();
             WaitKeyUp();
             // A device button still held would be taken for the next pick.
             while (DeviceButtons(kind))
@@ -436,7 +436,7 @@ void DrawSoundScreen()
             VWB_DrawPic(72, 22 + MENUROWHEIGHT * i,
                         SoundItemSelected(i) ? GR_MENU_OPTION_ON : GR_MENU_OPTION_OFF);
     DrawMenuGun(&SoundItems);
-    VW_UpdateScreen();
+    VH_UpdateScreen();
 }
 
 void MenuSound(int)
@@ -522,7 +522,7 @@ void DrawControlScreen()
                 break;
             }
     DrawMenuGun(&ControlItems);
-    VW_UpdateScreen();
+    VH_UpdateScreen();
 }
 
 void MenuControl(int)
@@ -595,7 +595,7 @@ void DrawSensitivity()
     PrintAt(14, 95, "Slow");
     PrintAt(269, 95, "Fast");
     DrawSlider();
-    VW_UpdateScreen();
+    VH_UpdateScreen();
     MenuFadeIn();
 }
 
@@ -617,7 +617,7 @@ void MouseSensitivity(int)
         if (step) {
             mousesens += step;
             DrawSlider();
-            VW_UpdateScreen();
+            VH_UpdateScreen();
             SD_PlaySound(SND_HALFSTEP);
             TicDelay(20);
         }
@@ -665,7 +665,7 @@ void DrawCustomizeScreen()
                 break;
             }
     markedrow = -1;
-    VW_UpdateScreen();
+    VH_UpdateScreen();
     MenuFadeIn();
 }
 
@@ -690,7 +690,7 @@ void CustomControls(int)
         }
         if (kind >= 0) {
             PrintCustomRow(kind, true);
-            VW_UpdateScreen();
+            VH_UpdateScreen();
         }
     } while (which >= 0);
     MenuFadeOut();
@@ -711,7 +711,7 @@ void DrawViewSizeScreen(int size)
     US_CPrintLine("Use arrows to size");
     US_CPrintLine("ENTER to accept");
     US_CPrintLine("ESC to cancel");
-    VW_UpdateScreen();
+    VH_UpdateScreen();
 }
 
 void MenuChangeView(int)
@@ -757,7 +757,7 @@ void MenuChangeView(int)
         default: break;
         }
         if (changed) {
-            VW_UpdateScreen();
+            VH_UpdateScreen();
             SD_PlaySound(SND_NONE);
             TicDelay(10);
         }
