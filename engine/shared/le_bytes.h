@@ -10,7 +10,10 @@ inline uint16_t LE_Read16(const uint8_t* p)
 {
     return static_cast<uint16_t>(p[0] | p[1] << 8);
 }
-inline int16_t LE_ReadS16(const uint8_t* p) { return static_cast<int16_t>(LE_Read16(p)); }
+inline int16_t LE_ReadS16(const uint8_t* p)
+{
+    return static_cast<int16_t>(LE_Read16(p));
+}
 inline uint32_t LE_Read24(const uint8_t* p)
 {
     return LE_Read16(p) | static_cast<uint32_t>(p[2]) << 16;
@@ -19,7 +22,10 @@ inline uint32_t LE_Read32(const uint8_t* p)
 {
     return LE_Read16(p) | static_cast<uint32_t>(LE_Read16(p + 2)) << 16;
 }
-inline int32_t LE_ReadS32(const uint8_t* p) { return static_cast<int32_t>(LE_Read32(p)); }
+inline int32_t LE_ReadS32(const uint8_t* p)
+{
+    return static_cast<int32_t>(LE_Read32(p));
+}
 
 inline void LE_Write16(uint8_t* p, uint32_t v)
 {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "bytes.h"
 #include "halvard.h"
 
 namespace hlv {
@@ -903,25 +904,21 @@ bool WriteWav8(const std::string& path, const std::vector<uint8_t>& samples, int
                std::string* error)
 {
     std::vector<uint8_t> b;
-    auto put = [&](uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            b.push_back(uint8_t(v >> (8 * i)));
-    };
     auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
     uint32_t n = uint32_t(samples.size());
     tag("RIFF");
-    put(36 + n + (n & 1), 4);
+    Put32(b, 36 + n + (n & 1));
     tag("WAVE");
     tag("fmt ");
-    put(16, 4);
-    put(1, 2);  // PCM
-    put(1, 2);  // mono
-    put(uint32_t(rate), 4);
-    put(uint32_t(rate), 4);  // bytes per second
-    put(1, 2);               // block align
-    put(8, 2);               // bits per sample
+    Put32(b, 16);
+    Put16(b, 1);  // PCM
+    Put16(b, 1);  // mono
+    Put32(b, uint32_t(rate));
+    Put32(b, uint32_t(rate));  // bytes per second
+    Put16(b, 1);               // block align
+    Put16(b, 8);               // bits per sample
     tag("data");
-    put(n, 4);
+    Put32(b, n);
     b.insert(b.end(), samples.begin(), samples.end());
     if (n & 1)
         b.push_back(0);  // chunks are word-aligned
