@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "br_main.h"
 #include "gamepal.h"
+#include "ks_exit.h"
 #include "le_bytes.h"
 #include "pl_clock.h"
 
@@ -16,6 +16,10 @@
 
 // ---------------------------------------------------------------------------------------
 // State
+
+bool fullscreen = true;
+uint32_t screenWidth = 640;
+uint32_t screenHeight = 400;
 
 SDL_Surface* displaySurface = nullptr;
 SDL_Surface* screenBuffer = nullptr;

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "br_game.h"
-#include "br_main.h"
 #include "br_world.h"
+#include "ks_exit.h"
 #include "le_bytes.h"
 
 int32_t frametics = 1;
