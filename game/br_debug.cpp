@@ -471,10 +471,10 @@ bool CheckCheatKeys()
         winHeight = 160;
         if (immortality != 0) {
             Message("God mode OFF");
-            SD_PlaySound(47);
+            SD_PlaySound(TALLYNOTHINGSND);
         } else {
             Message("God mode ON");
-            SD_PlaySound(43);
+            SD_PlaySound(TALLYDONESND);
         }
         IN_Ack();
         immortality ^= 1;

@@ -502,7 +502,7 @@ void PlayerDeath()
         VW_FadeIn();
     }
     progress.gun = -1;
-    SD_PlaySound(9);  // the player's death cry
+    SD_PlaySound(PLAYERDEATHSND);
     TurnToward(DeathTurnTarget());
     EndFlashes();
 
@@ -578,7 +578,7 @@ void RunGame()
                 if (!relictaken)
                     break;
                 SD_StopSound();
-                SD_PlaySound(79);
+                SD_PlaySound(TELEPORTSND);
                 if (digiDevice != DIGI_OFF)
                     Delay(150);
                 else

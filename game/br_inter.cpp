@@ -192,11 +192,6 @@ constexpr int GR_TALLY_APOSTROPHE = 71;
 constexpr int GR_TALLY_PLAYER2 = 72;  // breathing frame 2
 
 // Sounds of the tally.
-constexpr int SND_COUNT = 42;      // every tenth step of a count
-constexpr int SND_COUNTDONE = 43;  // a count ended between 0 and 100
-constexpr int SND_DEMOEND = 44;
-constexpr int SND_NONE = 47;       // a ratio of 0
-constexpr int SND_PERCENT100 = 48;
 
 constexpr int TIMEBONUS = 500;       // points for every second under par
 constexpr int PERCENT100BONUS = 10000;
@@ -233,7 +228,7 @@ bool CountRatio(int row, int percent, int32_t& bonus)
     for (int i = 0; i <= percent; i++) {
         WriteNumber(37, row, i);
         if (i % 10 == 0)
-            intersounds.playsound(SND_COUNT);
+            intersounds.playsound(TALLYCOUNTSND);
         VH_UpdateScreen();
         BreatheWhileSoundPlays();
         if (IN_CheckAck())
@@ -245,13 +240,13 @@ bool CountRatio(int row, int percent, int32_t& bonus)
         bonus += PERCENT100BONUS;
         WriteNumber(36, 7, bonus);
         VH_UpdateScreen();
-        intersounds.playsound(SND_PERCENT100);
+        intersounds.playsound(TALLYPERFECTSND);
     } else if (percent == 0) {
         PL_Delay(240);
         intersounds.stopsound();
-        intersounds.playsound(SND_NONE);
+        intersounds.playsound(TALLYNOTHINGSND);
     } else {
-        intersounds.playsound(SND_COUNTDONE);
+        intersounds.playsound(TALLYDONESND);
     }
     VH_UpdateScreen();
     BreatheWhileSoundPlays();
@@ -267,7 +262,7 @@ bool CountTime(int32_t timeleft, int32_t& bonus)
     for (int i = 0; i <= timeleft; i++) {
         WriteNumber(36, 7, i * TIMEBONUS);
         if (i % 50 == 0)
-            intersounds.playsound(SND_COUNT);
+            intersounds.playsound(TALLYCOUNTSND);
         VH_UpdateScreen();
         BreatheWhileSoundPlays();
         if (IN_CheckAck())
@@ -275,7 +270,7 @@ bool CountTime(int32_t timeleft, int32_t& bonus)
     }
     bonus = timeleft * TIMEBONUS;
     VH_UpdateScreen();
-    intersounds.playsound(SND_COUNTDONE);
+    intersounds.playsound(TALLYDONESND);
     BreatheWhileSoundPlays();
     return true;
 }
@@ -424,7 +419,7 @@ void ShowLevelTally()
         AnimateBreathing();
 
     if (level == 1) {
-        intersounds.playsound(SND_DEMOEND);
+        intersounds.playsound(EXTRALIFESND);
         CA_CacheGrChunk(GR_FONT1);
         Message(DEMOENDTEXT);
         UNCACHEGRCHUNK(GR_FONT1);

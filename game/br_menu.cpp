@@ -21,12 +21,6 @@ int32_t menusong = 0;
 
 namespace {
 
-// Sounds of the menus.
-constexpr int SND_MOVECURSOR = 4;
-constexpr int SND_HALFSTEP = 5;
-constexpr int SND_SHOOT = 32;
-constexpr int SND_ESCPRESSED = 39;
-
 constexpr int kCursorW = 25, kCursorH = 16;  // the area the cursor picture covers
 constexpr uint32_t kBlinkOn = 8;    // tics picture A stays before B
 constexpr uint32_t kBlinkOff = 70;  // tics picture B stays before A
@@ -67,7 +61,7 @@ void DrawHalfStep(int x, int y)
 {
     VWB_DrawPic(x, y, GR_MENU_CURSOR_A);
     VH_UpdateScreen();
-    SD_PlaySound(SND_HALFSTEP);
+    SD_PlaySound(HALFSTEPSND);
     PL_Delay(kHalfStepMs);
 }
 
@@ -81,7 +75,7 @@ void DrawGun(const CP_iteminfo* menu, const CP_itemtype* items, int x, int* y, i
     if (routine)
         routine(which);
     VH_UpdateScreen();
-    SD_PlaySound(SND_MOVECURSOR);
+    SD_PlaySound(MOVECURSORSND);
 }
 
 // The next active item after `from` (wrapping), or `from` itself when no other is active.
@@ -232,7 +226,7 @@ int HandleMenu(CP_iteminfo* menu, CP_itemtype* items, void (*routine)(int))
         }
         return which;
     }
-    SD_PlaySound(SND_ESCPRESSED);
+    SD_PlaySound(ESCPRESSEDSND);
     return -1;
 }
 
@@ -389,7 +383,7 @@ bool Confirm(const char* text)
         ShootSnd();
     IN_ClearKeysDown();
     WaitKeyUp();
-    SD_PlaySound(yes ? SND_SHOOT : SND_ESCPRESSED);
+    SD_PlaySound(yes ? SHOOTSND : ESCPRESSEDSND);
     return yes;
 }
 
@@ -432,7 +426,7 @@ void UnCacheLump(int first, int last)
 
 void ShootSnd()
 {
-    SD_PlaySound(SND_SHOOT);
+    SD_PlaySound(SHOOTSND);
 }
 
 void SetupControlPanel()

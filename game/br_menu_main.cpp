@@ -224,7 +224,7 @@ void US_ControlPanel(ScanCode scancode)
             if (savegamemenus.load)
                 savegamemenus.load(0);
             break;
-        case sc_F4: MenuSound(0); break;
+        case sc_F4: MenuSound(BUMPSND); break;
         case sc_F5: MenuChangeView(0); break;
         case sc_F6: MenuControl(0); break;
         default: break;

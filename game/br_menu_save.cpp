@@ -26,7 +26,6 @@ namespace {
 
 constexpr int kSlotMenuFirst = GR_DISK_A;  // the disk frames and the two titles
 constexpr int kSlotMenuLast = GR_SAVE_TITLE;
-constexpr int kCancelSnd = 39;
 constexpr int kDescChars = SAVEDESCSIZE - 1;
 constexpr int kDescPixels = 121;
 
@@ -183,7 +182,7 @@ int MenuSaveGame(int quick)
             BlankSlotField(which);
             PrintSlot(which, HIGHLIGHT);
             VH_UpdateScreen();
-            SD_PlaySound(kCancelSnd);
+            SD_PlaySound(ESCPRESSEDSND);
             continue;
         }
 

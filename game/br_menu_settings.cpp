@@ -57,11 +57,6 @@ const CustomCtrls customrows[4] = {
 
 namespace {
 
-constexpr int SND_NONE = 0;
-constexpr int SND_HALFSTEP = 5;
-constexpr int SND_SHOOT = 32;
-constexpr int SND_ESCPRESSED = 39;
-
 // The `avail` every sound item has before the devices found at start-up are considered.
 constexpr int16_t kSoundAvail[12] = {1, 0, 1, 0, 0, 1, 0, 1, 0, 0, 1, 1};
 
@@ -271,7 +266,7 @@ void PickCell(int kind, int column, int y)
             if (question) {
                 SETFONTCOLOR(0, TEXTCOLOR);
                 PrintAt(x + 4, y, "?");
-                SD_PlaySound(SND_NONE);
+                SD_PlaySound(BUMPSND);
             }
             VH_UpdateScreen();
         } else {
@@ -307,7 +302,7 @@ void PickCell(int kind, int column, int y)
             return;
         }
         if (Keyboard[sc_Escape] || (kind != CUSTOM_JOYSTICK && ci.button1)) {
-            SD_PlaySound(SND_ESCPRESSED);
+            SD_PlaySound(ESCPRESSEDSND);
             IN_ClearKeysDown();
             return;
         }
@@ -356,7 +351,7 @@ void EditControlRow(int kind)
 
         if (ci.dir == dir_East || ci.dir == dir_West) {
             NextColumn(row, &column, ci.dir == dir_East ? 1 : -1);
-            SD_PlaySound(SND_HALFSTEP);
+            SD_PlaySound(HALFSTEPSND);
             do {
                 PL_Delay(5);
                 ReadAnyControl(&ci);
@@ -374,7 +369,7 @@ void EditControlRow(int kind)
         }
     }
 
-    SD_PlaySound(SND_ESCPRESSED);
+    SD_PlaySound(ESCPRESSEDSND);
     WaitKeyUp();
     DrawWindow(5, y - 1, 310, 13, BKGDCOLOR);
 }
@@ -618,7 +613,7 @@ void MouseSensitivity(int)
             mousesens += step;
             DrawSlider();
             VH_UpdateScreen();
-            SD_PlaySound(SND_HALFSTEP);
+            SD_PlaySound(HALFSTEPSND);
             TicDelay(20);
         }
         if (ci.button0 || Keyboard[sc_Space] || Keyboard[sc_Return])
@@ -629,9 +624,9 @@ void MouseSensitivity(int)
 
     if (exit == 2) {
         mousesens = oldsens;
-        SD_PlaySound(SND_ESCPRESSED);
+        SD_PlaySound(ESCPRESSEDSND);
     } else {
-        SD_PlaySound(SND_SHOOT);
+        SD_PlaySound(SHOOTSND);
     }
     WaitKeyUp();
     MenuFadeOut();
@@ -758,14 +753,14 @@ void MenuChangeView(int)
         }
         if (changed) {
             VH_UpdateScreen();
-            SD_PlaySound(SND_NONE);
+            SD_PlaySound(BUMPSND);
             TicDelay(10);
         }
 
         if (ci.button0 || Keyboard[sc_Return])
             break;
         if (ci.button1 || Keyboard[sc_Escape]) {
-            SD_PlaySound(SND_ESCPRESSED);
+            SD_PlaySound(ESCPRESSEDSND);
             MenuFadeOut();
             ClearToBorder();
             return;
@@ -773,7 +768,7 @@ void MenuChangeView(int)
     }
 
     if (newview != oldview) {
-        SD_PlaySound(SND_SHOOT);
+        SD_PlaySound(SHOOTSND);
         Message("Thinking...");
         ChangeViewSize(newview);
     }
