@@ -43,7 +43,6 @@ struct FreeLater {
     }
 };
 
-
 long FileSize(std::FILE* f)
 {
     if (std::fseek(f, 0, SEEK_END) != 0)
@@ -82,12 +81,12 @@ void CA_OpenMapArchive()
     std::fclose(head);
     if (got != sizeof buffer)
         ExitProgram("%s: the file is shorter than its %i-byte header", headName, kMapHeadBytes);
-    mapRlewTag = uint16_t(LE_Read16(buffer));
+    mapRlewTag = LE_Read16(buffer);
 
     mapfile = OpenOrFail("gamemaps.", extension, mapFileName, sizeof mapFileName);
     mapFileSize = FileSize(mapfile);
     for (int slot = 0; slot < NUMMAPS; slot++) {
-        const int32_t pos = int32_t(LE_Read32(buffer + 2 + 4 * slot));
+        const int32_t pos = LE_ReadS32(buffer + 2 + 4 * slot);
         if (pos < 0)
             continue;
         if (long(pos) + kLevelHeaderBytes > mapFileSize)
@@ -98,11 +97,11 @@ void CA_OpenMapArchive()
         maptype* header = static_cast<maptype*>(std::malloc(sizeof(maptype)));
         CHECKMALLOCRESULT(header);
         for (int p = 0; p < 3; p++) {
-            header->planestart[p] = int32_t(LE_Read32(raw + 4 * p));
-            header->planelength[p] = uint16_t(LE_Read16(raw + 12 + 2 * p));
+            header->planestart[p] = LE_ReadS32(raw + 4 * p);
+            header->planelength[p] = LE_Read16(raw + 12 + 2 * p);
         }
-        header->width = uint16_t(LE_Read16(raw + 18));
-        header->height = uint16_t(LE_Read16(raw + 20));
+        header->width = LE_Read16(raw + 18);
+        header->height = LE_Read16(raw + 20);
         std::memcpy(header->name, raw + 22, sizeof header->name);
         header->name[sizeof header->name - 1] = '\0';
         mapheaders[slot] = header;
@@ -134,8 +133,8 @@ void CA_OpenGraphicsArchive()
     if (gotTree != sizeof tree)
         ExitProgram("%s: the file is shorter than the %i-byte tree", dictName, kTreeBytes);
     for (int n = 0; n < 255; n++) {
-        grTree[n].bit0 = uint16_t(LE_Read16(tree + 4 * n));
-        grTree[n].bit1 = uint16_t(LE_Read16(tree + 4 * n + 2));
+        grTree[n].bit0 = LE_Read16(tree + 4 * n);
+        grTree[n].bit1 = LE_Read16(tree + 4 * n + 2);
         if (grTree[n].bit0 >= 256 + 255 || grTree[n].bit1 >= 256 + 255)
             ExitProgram("%s: node %i points outside the tree", dictName, n);
     }
@@ -184,8 +183,8 @@ void CA_OpenGraphicsArchive()
     if (const char* fault = CA_HuffmanExpand(source, table, kPicTableBytes, grTree, compressed))
         ExitProgram("%s: chunk 0: %s", graphFileName, fault);
     for (int i = 0; i < GR_PICTURES; i++) {
-        pictable[i].width = int16_t(LE_Read16(table + 4 * i));
-        pictable[i].height = int16_t(LE_Read16(table + 4 * i + 2));
+        pictable[i].width = LE_ReadS16(table + 4 * i);
+        pictable[i].height = LE_ReadS16(table + 4 * i + 2);
     }
 }
 
@@ -211,7 +210,7 @@ int32_t ExpandedSize(int chunk, const uint8_t* source, int32_t compressed, int32
 {
     if (compressed < 4)
         ExitProgram("%s: chunk %i is too short for its size field", graphFileName, chunk);
-    const int32_t expanded = int32_t(LE_Read32(source));
+    const int32_t expanded = LE_ReadS32(source);
     if (expanded < 0)
         ExitProgram("%s: chunk %i has a negative size %i", graphFileName, chunk, expanded);
     if (limit > 0 && expanded > limit)
@@ -236,7 +235,7 @@ const char* CheckDrawnChunk(int chunk, const uint8_t* data, int32_t size)
                           "head", size, kHeadBytes);
             return fault;
         }
-        const int height = int16_t(LE_Read16(data));
+        const int height = LE_ReadS16(data);
         if (height < 0 || height > 200) {
             std::snprintf(fault, sizeof fault, "the font height %i is outside 0..200", height);
             return fault;
@@ -310,7 +309,7 @@ void CA_OpenAudioArchive()
     const uint8_t* raw = static_cast<const uint8_t*>(block);
     int32_t previous = 0;
     for (int i = 0; i < audiostartcount; i++) {
-        audiostarts[i] = int32_t(LE_Read32(raw + 4 * i));
+        audiostarts[i] = LE_ReadS32(raw + 4 * i);
         if (audiostarts[i] < previous)
             ExitProgram("%s: the offset of chunk %i (%i) decreases", headName, i,
                         audiostarts[i]);
@@ -705,7 +704,7 @@ const char* CA_RLEWexpand(const uint8_t* source, uint16_t* dest, int32_t length,
     while (out < end) {
         if (inEnd - in < 2)
             return "the run-length data runs out";
-        const uint16_t value = uint16_t(LE_Read16(in));
+        const uint16_t value = LE_Read16(in);
         in += 2;
         if (value != rlewtag) {
             *out++ = value;
@@ -714,7 +713,7 @@ const char* CA_RLEWexpand(const uint8_t* source, uint16_t* dest, int32_t length,
         if (inEnd - in < 4)
             return "the run-length data runs out";
         const uint32_t count = LE_Read16(in);
-        const uint16_t repeated = uint16_t(LE_Read16(in + 2));
+        const uint16_t repeated = LE_Read16(in + 2);
         in += 4;
         if (count > uint32_t(end - out))
             return "a run passes the end of the plane";

@@ -65,7 +65,7 @@ bool SpritePageIsSound(const uint8_t* page, int32_t size)
                 break;
             if (post + 6 > size || end > 64)
                 return false;
-            const int32_t base = static_cast<int16_t>(LE_Read16(page + post + 2));
+            const int32_t base = LE_ReadS16(page + post + 2);
             const int32_t start = LE_Read16(page + post + 4) >> 1;
             if (start < end && (base + start < 0 || base + end > size))
                 return false;
