@@ -8,9 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 
-#include "bytes.h"
 #include "halvard.h"
 
 namespace hlv {
@@ -898,46 +896,6 @@ void AddDigiSounds(DataSet& data, const std::string&)
     data.digiSounds.clear();
     for (int i = 0; i < kDigiSoundCount; ++i)
         data.digiSounds.push_back(SynthesizeDigiSound(i));
-}
-
-bool WriteWav8(const std::string& path, const std::vector<uint8_t>& samples, int rate,
-               std::string* error)
-{
-    std::vector<uint8_t> b;
-    auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
-    uint32_t n = uint32_t(samples.size());
-    tag("RIFF");
-    Put32(b, 36 + n + (n & 1));
-    tag("WAVE");
-    tag("fmt ");
-    Put32(b, 16);
-    Put16(b, 1);  // PCM
-    Put16(b, 1);  // mono
-    Put32(b, uint32_t(rate));
-    Put32(b, uint32_t(rate));  // bytes per second
-    Put16(b, 1);               // block align
-    Put16(b, 8);               // bits per sample
-    tag("data");
-    Put32(b, n);
-    b.insert(b.end(), samples.begin(), samples.end());
-    if (n & 1)
-        b.push_back(0);  // chunks are word-aligned
-    std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-        if (!out) {
-            if (error)
-                *error = "cannot write " + tmp;
-            return false;
-        }
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        if (error)
-            *error = "cannot rename " + tmp + " to " + path;
-        return false;
-    }
-    return true;
 }
 
 static const ContentStep kDigiSoundsStep("digisounds", 40, &AddDigiSounds);
