@@ -24,7 +24,6 @@
 #include <string>
 #include <vector>
 
-#include "br_main.h"
 #include "ks_ca.h"
 #include "ks_pm.h"
 #include "ks_sd.h"

@@ -12,7 +12,6 @@
 #include <random>
 #include <string>
 
-#include "br_main.h"
 #include "halvard.h"
 #include "ks_ca.h"
 #include "ks_pm.h"

@@ -14,6 +14,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include "br_view.h"
 #include "scenes.h"
 
 namespace {

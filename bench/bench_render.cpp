@@ -10,6 +10,7 @@
 // --scene only the scenes whose name contains NAME are drawn (for a profiler).
 // Exits 2 when a target is missed: at 1920x1200 every scene within 2x the game's floor, and at
 // 640x400 every scene at 4000 frames a second or more. Run it on one core (taskset -c N).
+#include "br_view.h"
 #include "scenes.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "br_main.h"
+#include "ks_exit.h"
 #include "ks_sd.h"
 #include "ks_vl.h"
 
@@ -349,6 +349,10 @@ void ReleaseSoundSet(int32_t mode)
 
 // ---------------------------------------------------------------------------------------
 // State
+
+char extension[5] = "";
+char graphext[5] = "";
+char audioext[5] = "";
 
 pictabletype* pictable = nullptr;
 int32_t grstarts[GR_CHUNKCOUNT + 1];

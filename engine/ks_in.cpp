@@ -4,7 +4,8 @@
 
 #include <algorithm>
 
-#include "br_main.h"
+#include "ks_exit.h"
+#include "ks_vl.h"
 #include "pl_clock.h"
 
 // ---------------------------------------------------------------------------------------
@@ -37,6 +38,9 @@ constexpr std::array<char, 128> keyCharShifted = BuildCharTable(kShiftedPairs, '
 
 // ---------------------------------------------------------------------------------------
 // State
+
+int32_t optJoystick = 0;
+int32_t optJoystickHat = -1;
 
 bool Keyboard[NUMCODES];
 ScanCode LastScan = sc_None;

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "br_main.h"
 #include "ks_ca.h"
+#include "ks_exit.h"
 
 int32_t pageCount = 0;
 int32_t firstSpritePage = 0;

@@ -4,20 +4,23 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "br_game.h"
-#include "br_main.h"
 #include "ks_ca.h"
+#include "ks_exit.h"
 #include "ks_pm.h"
 #include "pl_clock.h"
 #include "pl_fm.h"
 
 // ---------------------------------------------------------------------------------------
 // Layer state
+
+int32_t optSampleRate = SD_DEFAULTRATE;
+int32_t optAudioBuffer = 2048 / (44100 / SD_DEFAULTRATE);
 
 int32_t fxDevice = FX_OFF;
 int32_t musicDevice = MUSIC_OFF;
@@ -519,10 +522,22 @@ void SD_StopDigitized()
         Mix_HaltChannel(-1);
 }
 
+namespace {
+// Set on the main thread, read on the mixer's.
+std::atomic<SD_ChannelDoneNotice> channelDoneNotice{nullptr};
+}  // namespace
+
+void SD_SetChannelDoneNotice(SD_ChannelDoneNotice notice)
+{
+    channelDoneNotice.store(notice);
+}
+
 void SD_OnChannelDone(int channel)
 {
-    if (channel >= 0 && channel < SD_MIXCHANNELS)
-        soundspots[channel].active.store(0, std::memory_order_relaxed);
+    if (channel < 0 || channel >= SD_MIXCHANNELS)
+        return;
+    if (const SD_ChannelDoneNotice notice = channelDoneNotice.load())
+        notice(channel);
 }
 
 // ---------------------------------------------------------------------------------------

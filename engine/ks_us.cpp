@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "br_main.h"
+#include "ks_exit.h"
 #include "ks_in.h"
 #include "ks_vh.h"
 #include "ks_vl.h"

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "br_main.h"
 #include "ks_ca.h"
+#include "ks_exit.h"
 #include "ks_in.h"
 #include "pl_clock.h"
 

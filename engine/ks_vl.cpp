@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "br_main.h"
 #include "gamepal.h"
+#include "ks_exit.h"
 #include "pl_clock.h"
 
 #if defined(__SSE2__)
@@ -15,6 +15,10 @@
 
 // ---------------------------------------------------------------------------------------
 // State
+
+bool fullscreen = true;
+uint32_t screenWidth = 640;
+uint32_t screenHeight = 400;
 
 SDL_Surface* displaySurface = nullptr;
 SDL_Surface* screenBuffer = nullptr;

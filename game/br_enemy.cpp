@@ -8,6 +8,7 @@
 #include "br_main.h"
 #include "br_play.h"
 #include "br_state.h"
+#include "br_trig.h"
 #include "br_world.h"
 #include "ks_sd.h"
 #include "ks_us.h"

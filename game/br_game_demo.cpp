@@ -8,6 +8,7 @@
 #include "br_main.h"
 #include "br_play.h"
 #include "ks_ca.h"
+#include "ks_exit.h"
 #include "ks_sd.h"
 #include "ks_us.h"
 #include "ks_vh.h"

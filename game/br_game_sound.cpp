@@ -1,7 +1,8 @@
 #include <cstdlib>
 
 #include "br_game.h"
-#include "br_main.h"
+#include "br_trig.h"
+#include "br_view.h"
 #include "ks_sd.h"
 
 soundspot_t soundspots[SD_MIXCHANNELS];
@@ -65,8 +66,21 @@ void ComputeStereoPosition(int32_t x, int32_t y)
     rightattn = rightattntable[d][s + 15];
 }
 
+namespace {
+
+// The sound layer's notice that a channel has stopped, on the mixer's thread.
+void ReleaseSoundSpot(int channel)
+{
+    soundspots[channel].active.store(0, std::memory_order_relaxed);
+}
+
+}  // namespace
+
 void PlaySoundAt(int sound, int32_t x, int32_t y)
 {
+    // Asked for here, where spots become active, so the spot is freed when its channel stops
+    // however the layers were started.
+    SD_SetChannelDoneNotice(ReleaseSoundSpot);
     ComputeStereoPosition(x, y);
     SD_PositionSound(leftattn, rightattn);
     const int c = SD_PlaySound(sound);

@@ -17,9 +17,13 @@
 #include "br_inter.h"
 #include "br_menu.h"
 #include "br_play.h"
+#include "br_save.h"
 #include "br_signon.h"
 #include "br_draw.h"
+#include "br_trig.h"
+#include "br_view.h"
 #include "ks_ca.h"
+#include "ks_exit.h"
 #include "ks_pm.h"
 #include "ks_sd.h"
 #include "ks_in.h"
@@ -31,24 +35,12 @@
 // ---------------------------------------------------------------------------------------
 // Option settings
 
-constexpr int32_t kDefaultSampleRate = 44100;
-
 bool optDebugMode = false;
 int32_t optSkill = 1;
 bool optNoWait = false;
 int32_t optStartLevel = -1;
-bool fullscreen = true;
-uint32_t screenWidth = 640;
-uint32_t screenHeight = 400;
-int32_t optJoystick = 0;
-int32_t optJoystickHat = -1;
-int32_t optSampleRate = kDefaultSampleRate;
-int32_t optAudioBuffer = 2048 / (44100 / kDefaultSampleRate);
 int32_t optMission = 1;
 
-char extension[5] = "";
-char graphext[5] = "";
-char audioext[5] = "";
 char configname[13] = "config.";
 char savename[13] = "savegam?.";
 char demoname[13] = "DEMO?.";
@@ -139,9 +131,9 @@ int32_t DefaultAudioBuffer(int32_t rate)
 {
     if (rate <= 0)
         return 2048;
-    if (rate > kDefaultSampleRate)
-        return 2048 * (rate / kDefaultSampleRate);
-    return 2048 / (kDefaultSampleRate / rate);
+    if (rate > SD_DEFAULTRATE)
+        return 2048 * (rate / SD_DEFAULTRATE);
+    return 2048 / (SD_DEFAULTRATE / rate);
 }
 
 enum OptionKind {
@@ -623,15 +615,6 @@ void ShutdownAll()
 
 // ---------------------------------------------------------------------------------------
 // The single exit path
-
-ModuleName ModuleNameOf(const char* path)
-{
-    const char* name = std::strrchr(path, '/');
-    name = name ? name + 1 : path;
-    const char* dot = std::strrchr(name, '.');
-    int length = dot ? static_cast<int>(dot - name) : static_cast<int>(std::strlen(name));
-    return {name, length};
-}
 
 void ExitProgram(const char* format, ...)
 {

@@ -18,6 +18,8 @@
 #include "br_main.h"
 #include "br_menu.h"
 #include "br_play.h"
+#include "br_save.h"
+#include "br_trig.h"
 #include "br_world.h"
 #include "ks_ca.h"
 #include "ks_pm.h"

@@ -3,8 +3,9 @@
 #include <cmath>
 
 #include "br_game.h"
-#include "br_main.h"
 #include "br_play.h"
+#include "br_trig.h"
+#include "br_view.h"
 #include "ks_vl.h"
 
 int32_t sinByDegree[ANGLES + ANGLEQUAD];

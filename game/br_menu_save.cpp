@@ -7,6 +7,7 @@
 #include "br_main.h"
 #include "br_menu.h"
 #include "br_play.h"
+#include "br_save.h"
 #include "ks_ca.h"
 #include "ks_in.h"
 #include "ks_sd.h"

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "br_game.h"
-#include "br_main.h"
 #include "br_world.h"
+#include "ks_exit.h"
 
 int32_t frametics = 1;
 

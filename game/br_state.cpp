@@ -10,6 +10,7 @@
 #include "br_play.h"
 #include "br_world.h"
 #include "ks_ca.h"
+#include "ks_exit.h"
 #include "ks_us.h"
 
 void SpawnActorAt(int tilex, int tiley, statetype* state)

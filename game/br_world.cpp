@@ -5,6 +5,7 @@
 #include "br_game.h"
 #include "br_main.h"
 #include "br_play.h"
+#include "ks_exit.h"
 #include "ks_sd.h"
 
 // ---------------------------------------------------------------------------------------

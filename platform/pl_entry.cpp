@@ -1,5 +1,6 @@
 // Program entry.
 #include "br_main.h"
+#include "ks_exit.h"
 
 int main(int argc, char* argv[])
 {

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <random>
 
-#include "br_main.h"
 #include "halvard.h"
+#include "ks_ca.h"
 #include "pl_clock.h"
 #include "writers.h"
 

@@ -14,7 +14,6 @@
 #include <tuple>
 
 #include "archive_fixture.h"
-#include "br_main.h"
 #include "ks_ca.h"
 #include "ks_pm.h"
 #include "ks_sd.h"

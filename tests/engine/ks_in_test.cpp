@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "br_main.h"
 #include "ks_in.h"
+#include "ks_vl.h"
 #include "pl_clock.h"
 #include "support/events.h"
 #include "support/process.h"

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "archive_fixture.h"
-#include "br_main.h"
 #include "ks_ca.h"
 #include "ks_vh.h"
 #include "ks_vl.h"

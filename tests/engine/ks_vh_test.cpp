@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "br_main.h"
 #include "ks_ca.h"
 #include "ks_in.h"
 #include "ks_vh.h"

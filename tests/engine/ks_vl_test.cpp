@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "br_main.h"
 #include "ks_in.h"
 #include "ks_vh.h"
 #include "ks_vl.h"

@@ -4,6 +4,7 @@
 
 #include "br_main.h"
 #include "br_play.h"
+#include "br_view.h"
 #include "fuzz_support.h"
 #include "ks_in.h"
 #include "ks_sd.h"

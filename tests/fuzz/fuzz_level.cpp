@@ -8,6 +8,7 @@
 #include "br_game.h"
 #include "br_main.h"
 #include "fuzz_support.h"
+#include "ks_vl.h"
 #include "writers.h"
 
 namespace {

@@ -5,6 +5,8 @@
 
 #include "br_main.h"
 #include "fuzz_support.h"
+#include "ks_sd.h"
+#include "ks_vl.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {

@@ -6,6 +6,7 @@
 #include "br_game.h"
 #include "br_main.h"
 #include "fuzz_support.h"
+#include "ks_vl.h"
 #include "writers.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)

@@ -22,6 +22,7 @@
 #include "br_main.h"
 #include "br_menu.h"
 #include "br_play.h"
+#include "br_view.h"
 #include "br_world.h"
 #include "ks_ca.h"
 #include "ks_in.h"

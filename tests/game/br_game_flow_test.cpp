@@ -18,6 +18,7 @@
 #include "br_main.h"
 #include "br_menu.h"
 #include "br_play.h"
+#include "br_view.h"
 #include "br_world.h"
 #include "engine/archive_fixture.h"
 #include "halvard.h"

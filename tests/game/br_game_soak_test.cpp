@@ -18,6 +18,7 @@
 #include "engine/archive_fixture.h"
 #include "ks_in.h"
 #include "ks_sd.h"
+#include "ks_vl.h"
 #include "pl_clock.h"
 #include "answer_waits.h"
 

@@ -9,8 +9,9 @@
 #include <string>
 
 #include "br_game.h"
-#include "br_main.h"
 #include "br_play.h"
+#include "br_trig.h"
+#include "br_view.h"
 #include "br_world.h"
 #include "ks_sd.h"
 #include "support/process.h"

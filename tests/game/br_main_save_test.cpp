@@ -23,6 +23,7 @@
 #include "br_inter.h"
 #include "br_main.h"
 #include "br_play.h"
+#include "br_save.h"
 #include "br_state.h"
 #include "br_world.h"
 #include "enemy_fixture.h"

@@ -8,6 +8,10 @@
 
 #include "br_main.h"
 #include "ks_ca.h"
+#include "ks_exit.h"
+#include "ks_in.h"
+#include "ks_sd.h"
+#include "ks_vl.h"
 #include "pl_clock.h"
 #include "support/process.h"
 

@@ -13,6 +13,7 @@
 #include "br_game.h"
 #include "br_main.h"
 #include "br_menu.h"
+#include "br_save.h"
 #include "ks_vh.h"
 #include "menu_fixture.h"
 

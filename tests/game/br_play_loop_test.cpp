@@ -13,6 +13,8 @@
 #include "br_game.h"
 #include "br_main.h"
 #include "br_play.h"
+#include "br_view.h"
+#include "ks_ca.h"
 #include "ks_in.h"
 #include "ks_pm.h"
 #include "ks_vl.h"

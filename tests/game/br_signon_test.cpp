@@ -1,7 +1,6 @@
 // The sign-on picture and the status drawn over it.
 #include <gtest/gtest.h>
 
-#include "br_main.h"
 #include "br_signon.h"
 #include "ks_vl.h"
 

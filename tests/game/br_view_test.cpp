@@ -8,8 +8,9 @@
 
 #include "br_def.h"
 #include "br_game.h"
-#include "br_main.h"
 #include "br_play.h"
+#include "br_trig.h"
+#include "br_view.h"
 #include "ks_vl.h"
 
 namespace {

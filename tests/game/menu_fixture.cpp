@@ -12,6 +12,7 @@
 #include "br_main.h"
 #include "br_menu.h"
 #include "br_play.h"
+#include "br_view.h"
 #include "ks_in.h"
 #include "ks_sd.h"
 #include "ks_vl.h"

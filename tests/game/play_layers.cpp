@@ -4,8 +4,9 @@
 #include <filesystem>
 
 #include "br_draw.h"
-#include "br_main.h"
 #include "br_play.h"
+#include "br_trig.h"
+#include "br_view.h"
 #include "ks_ca.h"
 #include "ks_pm.h"
 #include "ks_vh.h"

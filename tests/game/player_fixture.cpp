@@ -8,6 +8,8 @@
 #include "br_game.h"
 #include "br_main.h"
 #include "br_play.h"
+#include "br_trig.h"
+#include "br_view.h"
 #include "ks_ca.h"
 #include "ks_vh.h"
 #include "ks_vl.h"

@@ -18,7 +18,6 @@
 #include "audio/audio.h"
 #include "audio/listen.h"
 #include "sounds/digisounds.h"
-#include "br_main.h"
 #include "ks_ca.h"
 #include "ks_pm.h"
 #include "ks_sd.h"

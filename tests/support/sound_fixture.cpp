@@ -12,9 +12,9 @@
 #include <fstream>
 #include <string>
 
-#include "br_main.h"
 #include "ks_ca.h"
 #include "ks_pm.h"
+#include "ks_sd.h"
 #include "pl_clock.h"
 #include "pl_fm.h"
 #include "writers.h"

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "br_main.h"
 #include "br_signon.h"
 #include "ks_vl.h"
 #include "support/process.h"

@@ -33,7 +33,10 @@ bool StartsWith(const std::string& s, const char* prefix)
     return s.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
-double Ratio(double expanded, double stored) { return stored > 0 ? expanded / stored : 0.0; }
+double Ratio(double expanded, double stored)
+{
+    return stored > 0 ? expanded / stored : 0.0;
+}
 
 bool Load(const std::string& path, Bytes* out)
 {
@@ -129,8 +132,10 @@ int ListPageFile(const std::string& path)
         std::printf("%6d  %-9s %9u %7zu\n", p, kind, pf.offsets[p], pf.pages[p].size());
         content += p < pf.firstSound ? 64.0 * 64.0 : double(pf.pages[p].size());
     }
-    std::printf("content %.0f bytes (walls and sprites as 64x64 texels), file %zu bytes: "
-                "ratio %.2f\n", content, file.size(), Ratio(content, double(file.size())));
+    std::printf(
+        "content %.0f bytes (walls and sprites as 64x64 texels), file %zu bytes: "
+        "ratio %.2f\n",
+        content, file.size(), Ratio(content, double(file.size())));
     PrintProblems(problems);
     return ok && problems.empty() ? 0 : 1;
 }
@@ -206,7 +211,8 @@ int ListAudio(const std::string& dir)
     for (int c = 0; c + 1 < int(af.starts.size()) && c < kAudioChunks; c++)
         std::printf("%6d %9d %7zu  %s\n", c, af.starts[c], af.chunks[c].size(), AudioKind(c));
     std::printf("chunks %zu bytes, stored %zu bytes: ratio %.2f\n", data.size(),
-                head.size() + data.size(), Ratio(double(data.size()), double(head.size() + data.size())));
+                head.size() + data.size(),
+                Ratio(double(data.size()), double(head.size() + data.size())));
     PrintProblems(problems);
     return ok ? 0 : 1;
 }
@@ -297,15 +303,19 @@ int ExtractPageFile(const std::string& path, const std::string& out)
     for (int p = pf.firstSprite; ok && p < pf.firstSound && p < pf.pageCount - 1; p++) {
         Image sprite;
         if (!DecodeSprite(pf.pages[p], &sprite, &error)) {
-            problems.push_back("vswap.hlv: sprite " + std::to_string(p - pf.firstSprite) + ": " + error);
+            problems.push_back("vswap.hlv: sprite " + std::to_string(p - pf.firstSprite) + ": " +
+                               error);
             continue;
         }
         ok = Report(WriteImagePng(Numbered(out + "/sprites", "sprite", p - pf.firstSprite, "png"),
-                                  sprite, &error), error);
+                                  sprite, &error),
+                    error);
     }
     const auto sounds = SoundsOf(pf, &problems);
     for (size_t i = 0; ok && i < sounds.size(); i++)
-        ok = Report(WriteWav(Numbered(out + "/sounds", "sound", int(i), "wav"), sounds[i], 7042, &error), error);
+        ok = Report(
+            WriteWav(Numbered(out + "/sounds", "sound", int(i), "wav"), sounds[i], 7042, &error),
+            error);
     PrintProblems(problems);
     return ok ? 0 : 1;
 }
@@ -365,14 +375,16 @@ int ExtractGraphics(const std::string& dir, const std::string& out)
             continue;
         }
         ok = Report(WriteImagePng(Numbered(out + "/pictures", "chunk", c, "png"),
-                                  FromPlanar(gr.chunks[c]->data(), w, h), &error), error);
+                                  FromPlanar(gr.chunks[c]->data(), w, h), &error),
+                    error);
     }
     for (int f = 0; ok && f < 2; f++) {
         Font font;
         std::string text;
         if (gr.chunks[1 + f] && DecodeFont(*gr.chunks[1 + f], &font, &error))
             ok = Report(WriteImagePng(out + "/fonts/font_" + std::to_string(f) + ".png",
-                                      FontSheet(font), &error), error) &&
+                                      FontSheet(font), &error),
+                        error) &&
                  (!FormatFont(font, &text, &error) ||
                   WriteText(out + "/fonts/font_" + std::to_string(f) + ".txt", text));
     }
@@ -387,9 +399,11 @@ int ExtractGraphics(const std::string& dir, const std::string& out)
         ok = Report(WriteImagePng(out + "/pictures/tiles8.png", sheet, &error), error);
     }
     if (ok && gr.chunks[kTitlePaletteChunk])
-        ok = WriteText(out + "/pictures/title_palette.txt", FormatPalette(*gr.chunks[kTitlePaletteChunk]));
+        ok = WriteText(out + "/pictures/title_palette.txt",
+                       FormatPalette(*gr.chunks[kTitlePaletteChunk]));
     if (ok && gr.chunks[kDemoChunk])
-        ok = MakeDir(out + "/demo") && WriteText(out + "/demo/demo0.txt", FormatDemo(*gr.chunks[kDemoChunk]));
+        ok = MakeDir(out + "/demo") &&
+             WriteText(out + "/demo/demo0.txt", FormatDemo(*gr.chunks[kDemoChunk]));
     PrintProblems(problems);
     return ok ? 0 : 1;
 }
@@ -424,7 +438,8 @@ int ExtractTree(const std::string& dir, const std::string& out)
 {
     // A tree already there may hold a modder's edits: never write over it.
     if (TreeParts(out)) {
-        std::fprintf(stderr, "hlvkit extract: %s already holds a source tree; extract into a new folder\n",
+        std::fprintf(stderr,
+                     "hlvkit extract: %s already holds a source tree; extract into a new folder\n",
                      out.c_str());
         return 1;
     }
@@ -484,7 +499,8 @@ int CmdList(const std::string& file)
         return ListPageFile(file);
     if (StartsWith(base, "maphead.") || StartsWith(base, "gamemaps."))
         return ListMaps(dir);
-    if (StartsWith(base, "vgahead.") || StartsWith(base, "vgadict.") || StartsWith(base, "vgagraph."))
+    if (StartsWith(base, "vgahead.") || StartsWith(base, "vgadict.") ||
+        StartsWith(base, "vgagraph."))
         return ListGraphics(dir);
     if (StartsWith(base, "audiohed.") || StartsWith(base, "audiot."))
         return ListAudio(dir);
@@ -508,7 +524,8 @@ int CmdExtract(const std::string& file, const std::string& outDir)
         return ExtractPageFile(file, outDir);
     if (StartsWith(base, "maphead.") || StartsWith(base, "gamemaps."))
         return ExtractMaps(dir, outDir);
-    if (StartsWith(base, "vgahead.") || StartsWith(base, "vgadict.") || StartsWith(base, "vgagraph."))
+    if (StartsWith(base, "vgahead.") || StartsWith(base, "vgadict.") ||
+        StartsWith(base, "vgagraph."))
         return ExtractGraphics(dir, outDir);
     if (StartsWith(base, "audiohed.") || StartsWith(base, "audiot."))
         return ExtractAudio(dir, outDir);

@@ -197,8 +197,8 @@ bool SameLevel(const Level& a, const Level& b)
 
 }  // namespace
 
-bool WriteSourceTree(const DataSet& data, const std::string& out,
-                     std::vector<std::string>* skipped, std::string* error)
+bool WriteSourceTree(const DataSet& data, const std::string& out, std::vector<std::string>* skipped,
+                     std::string* error)
 {
     auto fail = [&](const std::string& why) {
         if (error)
@@ -208,23 +208,28 @@ bool WriteSourceTree(const DataSet& data, const std::string& out,
     auto text = [&](const std::string& path, const std::string& t) {
         return WriteFileAtomic(path, Bytes(t.begin(), t.end()), error);
     };
-    for (const char* folder : {"walls", "sprites", "sounds", "pictures", "fonts", "maps", "audio", "demo"})
+    for (const char* folder :
+         {"walls", "sprites", "sounds", "pictures", "fonts", "maps", "audio", "demo"})
         if (!MakeFolder(out + "/" + folder))
             return fail("cannot create " + out + "/" + folder);
 
     for (size_t i = 0; i < data.walls.size(); i++)
-        if (!WriteImagePng(Numbered(out + "/walls", "wall", int(i), 3, "png"), data.walls[i], error))
+        if (!WriteImagePng(Numbered(out + "/walls", "wall", int(i), 3, "png"), data.walls[i],
+                           error))
             return false;
     for (size_t i = 0; i < data.sprites.size(); i++)
-        if (!WriteImagePng(Numbered(out + "/sprites", "sprite", int(i), 3, "png"), data.sprites[i], error))
+        if (!WriteImagePng(Numbered(out + "/sprites", "sprite", int(i), 3, "png"), data.sprites[i],
+                           error))
             return false;
     for (size_t i = 0; i < data.digiSounds.size(); i++)
-        if (!WriteWav(Numbered(out + "/sounds", "sound", int(i), 3, "wav"), data.digiSounds[i], 7042, error))
+        if (!WriteWav(Numbered(out + "/sounds", "sound", int(i), 3, "wav"), data.digiSounds[i],
+                      7042, error))
             return false;
 
     for (int c = 3; c <= 127; c++)
         if (data.pictures[size_t(c)] &&
-            !WriteImagePng(Numbered(out + "/pictures", "chunk", c, 3, "png"), *data.pictures[size_t(c)], error))
+            !WriteImagePng(Numbered(out + "/pictures", "chunk", c, 3, "png"),
+                           *data.pictures[size_t(c)], error))
             return false;
     if (!data.tiles8.empty()) {
         Image sheet(12 * 8, 6 * 8);
@@ -251,7 +256,8 @@ bool WriteSourceTree(const DataSet& data, const std::string& out,
 
     char tag[32];
     std::snprintf(tag, sizeof tag, "rlew 0x%04X\n", data.rlewTag);
-    if (!text(out + "/maps/maphead.txt", std::string("# the run-length tag of the map archive\n") + tag))
+    if (!text(out + "/maps/maphead.txt",
+              std::string("# the run-length tag of the map archive\n") + tag))
         return false;
     for (int slot = 0; slot < kMapSlots; slot++) {
         const std::optional<Level>& level = data.levels[size_t(slot)];
@@ -262,10 +268,12 @@ bool WriteSourceTree(const DataSet& data, const std::string& out,
         Level back;
         std::vector<std::string> faults;
         const std::string map = out + "/maps/level" + std::to_string(slot) + ".map";
-        if (WriteTextMap(*level, t, &why) && ParseTextMap(t, map, back, faults) && SameLevel(*level, back)) {
+        if (WriteTextMap(*level, t, &why) && ParseTextMap(t, map, back, faults) &&
+            SameLevel(*level, back)) {
             if (!text(map, t))
                 return false;
-        } else if (!text(out + "/maps/level" + std::to_string(slot) + ".planes.txt", FormatPlanes(slot, *level))) {
+        } else if (!text(out + "/maps/level" + std::to_string(slot) + ".planes.txt",
+                         FormatPlanes(slot, *level))) {
             return false;
         }
     }
@@ -279,7 +287,9 @@ bool WriteSourceTree(const DataSet& data, const std::string& out,
             ok = text(Numbered(out + "/audio", "song", c - 243, 3, "txt"), FormatSong(c, b));
         else if (!b.empty())
             ok = text(Numbered(out + "/audio", c < 81 ? "speaker" : "digi", c, 3, "txt"),
-                      FormatHex(std::string(c < 81 ? "speaker effect " : "digitized slot ") + std::to_string(c), b));
+                      FormatHex(std::string(c < 81 ? "speaker effect " : "digitized slot ") +
+                                    std::to_string(c),
+                                b));
         if (!ok)
             return false;
     }

@@ -86,7 +86,7 @@ std::vector<uint8_t> PlaceholderFmEffect()
     // Instrument: characteristic, scale, attack, sustain, wave for modulator and carrier;
     // the sustain bytes must not both be 0.
     const uint8_t instrument[16] = {0x01, 0x01, 0x3F, 0x3F, 0xF0, 0xF0, 0x0F, 0x0F,
-                                    0, 0, 0, 0, 0, 0, 0, 0};
+                                    0,    0,    0,    0,    0,    0,    0,    0};
     b.insert(b.end(), instrument, instrument + 16);
     Put8(b, 0);  // block
     Put8(b, 0);  // a silent step
@@ -96,8 +96,8 @@ std::vector<uint8_t> PlaceholderFmEffect()
 std::vector<uint8_t> PlaceholderSong()
 {
     Bytes b;
-    Put16(b, 4);    // stream length in bytes
-    Put8(b, 0);     // a register write of no effect
+    Put16(b, 4);  // stream length in bytes
+    Put8(b, 0);   // a register write of no effect
     Put8(b, 0);
     Put16(b, 700);  // then one second of rest, so a looping song never spins
     return b;

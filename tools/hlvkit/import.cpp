@@ -21,7 +21,10 @@ namespace hlv {
 
 namespace {
 
-std::string Str(long v) { return std::to_string(v); }
+std::string Str(long v)
+{
+    return std::to_string(v);
+}
 
 bool IsDir(const std::string& path)
 {
@@ -184,9 +187,8 @@ std::string Checked(const std::string& readable, const std::string& title, const
     return HexForm(title, b);
 }
 
-const char* const kFmFields[] = {"modChar",    "carChar",    "modScale", "carScale",
-                                 "modAttack",  "carAttack",  "modSustain",
-                                 "carSustain", "modWave",    "carWave"};
+const char* const kFmFields[] = {"modChar",   "carChar",    "modScale",   "carScale", "modAttack",
+                                 "carAttack", "modSustain", "carSustain", "modWave",  "carWave"};
 
 // Font pixels: `.` no ink, `X` ink of value 1, then 2..9 and a..z for other values.
 const char kInk[] = ".X23456789abcdefghijklmnopqrstuvwxyz";
@@ -196,10 +198,10 @@ const char kInk[] = ".X23456789abcdefghijklmnopqrstuvwxyz";
 
 struct PngFile {
     int width = 0, height = 0;
-    bool indexed = false;            // indices in the game palette (exactly)
-    std::vector<uint8_t> index;      // when indexed
-    std::vector<uint8_t> rgba;       // otherwise
-    std::vector<uint8_t> clearIndex; // when indexed: 1 where the palette entry is transparent
+    bool indexed = false;             // indices in the game palette (exactly)
+    std::vector<uint8_t> index;       // when indexed
+    std::vector<uint8_t> rgba;        // otherwise
+    std::vector<uint8_t> clearIndex;  // when indexed: 1 where the palette entry is transparent
 };
 
 bool LoadPng(const std::string& path, PngFile* out, std::string* why)
@@ -296,7 +298,9 @@ constexpr int kGameRate = 7042;
 
 bool ParseWav(const Bytes& b, int* channels, int* rate, int* bits, Bytes* data, std::string* why)
 {
-    auto tag = [&](size_t at, const char* t) { return at + 4 <= b.size() && !std::memcmp(&b[at], t, 4); };
+    auto tag = [&](size_t at, const char* t) {
+        return at + 4 <= b.size() && !std::memcmp(&b[at], t, 4);
+    };
     if (!tag(0, "RIFF") || !tag(8, "WAVE")) {
         *why = "is not a RIFF/WAVE file";
         return false;
@@ -369,7 +373,8 @@ struct Importer {
             const std::string file = path + "/" + hlv::Numbered(stem, n, 3, ext);
             if (!IsFile(file)) {
                 if (size_t(n) >= list.size()) {
-                    Fail(file + ": missing; the files must be numbered from 000 without a gap up to " +
+                    Fail(file +
+                         ": missing; the files must be numbered from 000 without a gap up to " +
                          hlv::Numbered(stem, highest, 3, ext));
                     return;
                 }
@@ -456,10 +461,12 @@ struct Importer {
             for (int t = 0; t < 72; t++)
                 for (int y = 0; y < 8; y++)
                     for (int x = 0; x < 8; x++)
-                        data->tiles8[size_t(t)].at(x, y) = sheet.at((t % 12) * 8 + x, (t / 12) * 8 + y);
+                        data->tiles8[size_t(t)].at(x, y) = sheet.at((t % 12) * 8 + x,
+                                                                    (t / 12) * 8 + y);
         }
         Bytes palette;
-        if (IsFile(path + "title_palette.txt") && Text(path + "title_palette.txt", &palette, &ParsePalette))
+        if (IsFile(path + "title_palette.txt") &&
+            Text(path + "title_palette.txt", &palette, &ParsePalette))
             data->titlePalette = palette;
     }
     void Fonts()
@@ -483,7 +490,8 @@ struct Importer {
                     data->rlewTag = uint16_t(r.Get(l, 1, 0, 0xFFFF, "16-bit run-length tag"));
                     found = true;
                 } else {
-                    r.Fault(l.number, "`" + l.words[0] + "` is not a setting of the map head (rlew)");
+                    r.Fault(l.number,
+                            "`" + l.words[0] + "` is not a setting of the map head (rlew)");
                 }
             if (!found)
                 r.Fault(1, "no `rlew` line");
@@ -594,8 +602,8 @@ unsigned TreeParts(const std::string& dir)
     return parts;
 }
 
-bool ImportTree(const std::string& dir, unsigned parts, const ImportOptions& options,
-                DataSet* data, Messages* errors, Messages* notes)
+bool ImportTree(const std::string& dir, unsigned parts, const ImportOptions& options, DataSet* data,
+                Messages* errors, Messages* notes)
 {
     Importer im{dir, options, data, errors, notes};
     for (const PartFolder& p : kPartFolders) {
@@ -608,8 +616,9 @@ bool ImportTree(const std::string& dir, unsigned parts, const ImportOptions& opt
             if (!known.count(e.path().filename().string()))
                 unknown.insert(e.path().filename().string());
         for (const std::string& name : unknown)
-            notes->push_back(dir + "/" + p.folder + "/" + name +
-                             ": not a file of the source tree; left out (docs/modding.md lists the names)");
+            notes->push_back(
+                dir + "/" + p.folder + "/" + name +
+                ": not a file of the source tree; left out (docs/modding.md lists the names)");
     }
     if (parts & kTreeWalls)
         im.Walls();
@@ -630,8 +639,8 @@ bool ImportTree(const std::string& dir, unsigned parts, const ImportOptions& opt
     return im.ok;
 }
 
-bool ReadImagePng(const std::string& path, bool masked, const ImportOptions& options,
-                  Image* out, Messages* errors, Messages* notes)
+bool ReadImagePng(const std::string& path, bool masked, const ImportOptions& options, Image* out,
+                  Messages* errors, Messages* notes)
 {
     PngFile png;
     std::string why;
@@ -721,8 +730,8 @@ bool ReadWavSamples(const std::string& path, const ImportOptions& options,
         *out = data;
         return true;
     }
-    const std::string format = Str(bits) + "-bit " + (channels == 1 ? "mono" : "stereo") +
-                               " at " + Str(rate) + " Hz";
+    const std::string format = Str(bits) + "-bit " + (channels == 1 ? "mono" : "stereo") + " at " +
+                               Str(rate) + " Hz";
     if (options.strict) {
         errors->push_back(path + ": the sound is " + format +
                           "; the game plays 8-bit mono at 7042 Hz (refused: --strict)");
@@ -774,7 +783,8 @@ std::string FormatFmEffect(int chunk, const Bytes& e)
         return HexForm(title, e);
     std::string t = "# " + title + "\n";
     char line[96];
-    std::snprintf(line, sizeof line, "length %u\npriority %u\n", Get32(e.data()), Get16(e.data() + 4));
+    std::snprintf(line, sizeof line, "length %u\npriority %u\n", Get32(e.data()),
+                  Get16(e.data() + 4));
     t += line;
     for (int i = 0; i < 10; i++) {
         std::snprintf(line, sizeof line, "%s 0x%02X\n", kFmFields[i], e[6 + size_t(i)]);
@@ -838,10 +848,12 @@ bool ParseFmEffect(const std::string& text, const std::string& source, Bytes* ou
     }
     for (int i = 0; i < 13; i++)
         if (!seen[size_t(i)])
-            r.Fault(lines.empty() ? 1 : lines.back().number,
-                    std::string("the effect has no `") +
-                        (i < 10 ? kFmFields[i] : i == 10 ? "length" : i == 11 ? "priority" : "block") +
-                        "` line");
+            r.Fault(lines.empty() ? 1 : lines.back().number, std::string("the effect has no `") +
+                                                                 (i < 10    ? kFmFields[i]
+                                                                  : i == 10 ? "length"
+                                                                  : i == 11 ? "priority"
+                                                                            : "block") +
+                                                                 "` line");
     if (!inSteps)
         r.Fault(lines.empty() ? 1 : lines.back().number, "the effect has no `steps` line");
     head.insert(head.end(), steps.begin(), steps.end());
@@ -861,7 +873,8 @@ std::string FormatSong(int chunk, const Bytes& s)
     size_t at = 2;
     char line[48];
     for (; at + 4 <= end; at += 4) {
-        std::snprintf(line, sizeof line, "0x%02X 0x%02X %u\n", s[at], s[at + 1], Get16(s.data() + at + 2));
+        std::snprintf(line, sizeof line, "0x%02X 0x%02X %u\n", s[at], s[at + 1],
+                      Get16(s.data() + at + 2));
         t += line;
     }
     if (at < s.size())
@@ -904,9 +917,11 @@ std::string FormatDemo(const Bytes& d)
     if (d.size() < 4)
         return HexForm("demo", d);
     const size_t length = Get16(d.data() + 1);
-    std::string t = "# demo: the level it plays, the length in bytes with this head of four, and\n"
-                    "# one frame a line (every 4 tics): buttons steerx steery\n";
-    t += "level " + Str(int8_t(d[0])) + "\nlength " + Str(long(length)) + "\nspare " + Str(d[3]) + "\n";
+    std::string t =
+        "# demo: the level it plays, the length in bytes with this head of four, and\n"
+        "# one frame a line (every 4 tics): buttons steerx steery\n";
+    t += "level " + Str(int8_t(d[0])) + "\nlength " + Str(long(length)) + "\nspare " + Str(d[3]) +
+         "\n";
     size_t at = 4;
     const size_t end = std::min(d.size(), std::max<size_t>(length, 4));
     for (; at + 3 <= end; at += 3)
@@ -986,9 +1001,10 @@ bool ParsePalette(const std::string& text, const std::string& source, Bytes* out
 
 bool FormatFont(const Font& font, std::string* text, std::string* error)
 {
-    std::string t = "# font: `height H`, then each glyph as `glyph CODE WIDTH` and H rows;\n"
-                    "# `.` no ink, `X` ink (other values 2..9, a..z)\nheight " +
-                    Str(font.height) + "\n";
+    std::string t =
+        "# font: `height H`, then each glyph as `glyph CODE WIDTH` and H rows;\n"
+        "# `.` no ink, `X` ink (other values 2..9, a..z)\nheight " +
+        Str(font.height) + "\n";
     for (int c = 0; c < 256; c++) {
         const Image& g = font.glyphs[size_t(c)];
         if (g.width == 0 || g.height != font.height)
@@ -1054,7 +1070,8 @@ bool ParseFont(const std::string& text, const std::string& source, Font* out, Me
                 const char* p = std::strchr(kInk, row.words[0][size_t(x)]);
                 if (!p || !*p) {
                     r.Fault(row.number, std::string("`") + row.words[0][size_t(x)] +
-                                            "` at column " + Str(x + 1) + " is not a pixel of a glyph (. X 2-9 a-z)");
+                                            "` at column " + Str(x + 1) +
+                                            " is not a pixel of a glyph (. X 2-9 a-z)");
                     break;
                 }
                 g.at(x, y) = uint8_t(p - kInk);
@@ -1069,8 +1086,8 @@ bool ParseFont(const std::string& text, const std::string& source, Font* out, Me
 std::string FormatPlanes(int slot, const Level& level)
 {
     std::string t = "# level " + Str(slot) +
-                    " as its planes of 64x64 words in hexadecimal, row by row\nname " +
-                    level.name + "\n";
+                    " as its planes of 64x64 words in hexadecimal, row by row\nname " + level.name +
+                    "\n";
     char word[8];
     for (int p = 0; p < 3; p++) {
         const std::vector<uint16_t>& plane = level.planes[size_t(p)];
@@ -1106,7 +1123,8 @@ bool ParsePlanes(const std::string& text, const std::string& source, Level* out,
         } else {
             std::vector<uint16_t>& words = level.planes[size_t(plane)];
             if (l.words.size() != size_t(kMapSize)) {
-                r.Fault(l.number, "the row has " + Str(long(l.words.size())) + " words; a row has 64");
+                r.Fault(l.number,
+                        "the row has " + Str(long(l.words.size())) + " words; a row has 64");
                 continue;
             }
             for (size_t w = 0; w < l.words.size(); w++) {

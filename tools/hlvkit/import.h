@@ -43,15 +43,15 @@ unsigned TreeParts(const std::string& dir);
 // Puts every file of the tree's `parts` into `data`. Faults go to `errors` (each naming the
 // file and its line or pixel), conversions and nearest-colour matches to `notes`. False when
 // anything was refused.
-bool ImportTree(const std::string& dir, unsigned parts, const ImportOptions& options,
-                DataSet* data, Messages* errors, Messages* notes);
+bool ImportTree(const std::string& dir, unsigned parts, const ImportOptions& options, DataSet* data,
+                Messages* errors, Messages* notes);
 
 // A PNG in game-palette indices. An indexed PNG in the game palette is taken index for index
 // (a palette entry with alpha below 128 is transparency); any other PNG by colour, exact
 // colours to their palette index and others to the nearest one (noted, or refused when
 // strict). `masked` keeps transparency as the opaque mask; otherwise transparency is refused.
-bool ReadImagePng(const std::string& path, bool masked, const ImportOptions& options,
-                  Image* out, Messages* errors, Messages* notes);
+bool ReadImagePng(const std::string& path, bool masked, const ImportOptions& options, Image* out,
+                  Messages* errors, Messages* notes);
 
 // A RIFF/WAVE file as the game's 8-bit unsigned mono samples at 7042 Hz; PCM of 8 or 16 bits,
 // mono or stereo, at another rate is converted (noted, or refused when strict).
@@ -71,7 +71,8 @@ bool FormatFont(const Font& font, std::string* text, std::string* error);
 std::string FormatPlanes(int slot, const Level& level);
 
 bool ParseHex(const std::string& text, const std::string& source, Bytes* out, Messages* errors);
-bool ParseFmEffect(const std::string& text, const std::string& source, Bytes* out, Messages* errors);
+bool ParseFmEffect(const std::string& text, const std::string& source, Bytes* out,
+                   Messages* errors);
 bool ParseSong(const std::string& text, const std::string& source, Bytes* out, Messages* errors);
 bool ParseDemo(const std::string& text, const std::string& source, Bytes* out, Messages* errors);
 bool ParsePalette(const std::string& text, const std::string& source, Bytes* out, Messages* errors);

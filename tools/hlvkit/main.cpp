@@ -20,7 +20,10 @@ const char* const kUsage =
     "       hlvkit sheet DIR OUT.png      contact sheets of every picture for review\n"
     "       hlvkit map DIR LEVEL OUT.png  a top-down plan of one level, with its counts\n";
 
-bool Is(const char* arg, const char* name) { return std::strcmp(arg, name) == 0; }
+bool Is(const char* arg, const char* name)
+{
+    return std::strcmp(arg, name) == 0;
+}
 
 }  // namespace
 

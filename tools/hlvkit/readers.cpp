@@ -8,7 +8,10 @@ namespace hlv {
 
 namespace {
 
-std::string Str(long v) { return std::to_string(v); }
+std::string Str(long v)
+{
+    return std::to_string(v);
+}
 
 void Add(Problems* problems, const std::string& text)
 {

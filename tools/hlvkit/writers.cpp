@@ -11,7 +11,7 @@
 namespace hlv {
 
 const std::array<const char*, 8> kDataSetFiles = {
-    "vswap.hlv",  "maphead.hlv",  "gamemaps.hlv", "vgahead.hlv",
+    "vswap.hlv",   "maphead.hlv",  "gamemaps.hlv", "vgahead.hlv",
     "vgadict.hlv", "vgagraph.hlv", "audiohed.hlv", "audiot.hlv",
 };
 
@@ -292,8 +292,8 @@ bool BuildMapArchive(const DataSet& data, MapArchive* out, std::string* error)
             if (plane.empty())
                 plane.assign(planeWords, 0);
             if (plane.size() != planeWords)
-                return Fail(error, "level " + std::to_string(slot) + " plane " +
-                                       std::to_string(p) + " is not 64x64 words");
+                return Fail(error, "level " + std::to_string(slot) + " plane " + std::to_string(p) +
+                                       " is not 64x64 words");
             const Bytes packed = CompressPlane(plane, data.rlewTag);
             if (packed.size() > 0xFFFF)
                 return Fail(error, "level " + std::to_string(slot) + " does not compress");
@@ -442,7 +442,7 @@ bool WriteDataSet(const DataSet& data, const std::string& outDir, std::string* e
 
     if (!MakeDirectories(outDir))
         return Fail(error, "cannot create " + outDir + ": " + std::strerror(errno));
-    const Bytes* files[8] = {&vswap,         &maps.head,     &maps.maps,  &graphics.head,
+    const Bytes* files[8] = {&vswap,         &maps.head,      &maps.maps,  &graphics.head,
                              &graphics.dict, &graphics.graph, &audio.head, &audio.data};
     for (size_t i = 0; i < kDataSetFiles.size(); i++)
         if (!WriteFileAtomic(outDir + "/" + kDataSetFiles[i], *files[i], error))

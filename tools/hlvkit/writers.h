@@ -82,9 +82,9 @@ constexpr uint32_t kAbsentChunk = 0xFFFFFF;
 using GraphicsChunks = std::array<std::optional<Bytes>, kGraphicsChunks>;
 
 struct GraphicsArchive {
-    Bytes head;  // vgahead: 134 three-byte offsets
-    Bytes dict;  // vgadict: the Huffman tree
-    Bytes graph; // vgagraph: the chunks
+    Bytes head;   // vgahead: 134 three-byte offsets
+    Bytes dict;   // vgadict: the Huffman tree
+    Bytes graph;  // vgagraph: the chunks
 };
 
 Bytes EncodeFont(const Font& font);

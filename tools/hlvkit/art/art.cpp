@@ -16,47 +16,59 @@ namespace {
 
 using art::Col;
 
-std::string Num(int n, int width) {
+std::string Num(int n, int width)
+{
     char buf[16];
     std::snprintf(buf, sizeof buf, "%0*d", width, n);
     return buf;
 }
 
 // Reads an override: palette-matched, transparent where alpha < 128 when `masked`.
-std::optional<Image> LoadOverride(const std::string& path, bool masked) {
-    if (!std::filesystem::exists(path)) return std::nullopt;
+std::optional<Image> LoadOverride(const std::string& path, bool masked)
+{
+    if (!std::filesystem::exists(path))
+        return std::nullopt;
     int w = 0, h = 0;
     std::vector<uint8_t> rgba;
     std::string error;
-    if (!art::ReadPng(path, w, h, rgba, &error)) throw std::runtime_error("art override: " + error);
+    if (!art::ReadPng(path, w, h, rgba, &error))
+        throw std::runtime_error("art override: " + error);
     Image im(w, h);
     bool anyClear = false;
-    if (masked) im.opaque.assign(size_t(w) * h, 1);
+    if (masked)
+        im.opaque.assign(size_t(w) * h, 1);
     for (size_t i = 0; i < size_t(w) * h; i++) {
         const uint8_t* p = &rgba[i * 4];
         im.pixels[i] = art::Match(Col{float(p[0]), float(p[1]), float(p[2])});
         if (p[3] < 128) {
             anyClear = true;
-            if (masked) im.opaque[i] = 0;
+            if (masked)
+                im.opaque[i] = 0;
         }
     }
     if (!masked && anyClear)
-        throw std::runtime_error("art override: " + path + " has transparent pixels, but this picture must be opaque");
+        throw std::runtime_error("art override: " + path +
+                                 " has transparent pixels, but this picture must be opaque");
     return im;
 }
 
-void Override(std::optional<Image> found, Image& slot, const std::string& path, int needW, int needH) {
-    if (!found) return;
+void Override(std::optional<Image> found, Image& slot, const std::string& path, int needW,
+              int needH)
+{
+    if (!found)
+        return;
     if (needW && (found->width != needW || found->height != needH))
-        throw std::runtime_error("art override: " + path + " is " + std::to_string(found->width) + "x" +
-                                 std::to_string(found->height) + ", expected " + std::to_string(needW) + "x" +
-                                 std::to_string(needH));
+        throw std::runtime_error("art override: " + path + " is " + std::to_string(found->width) +
+                                 "x" + std::to_string(found->height) + ", expected " +
+                                 std::to_string(needW) + "x" + std::to_string(needH));
     slot = std::move(*found);
 }
 
-void ApplyOverrides(DataSet& ds, const std::string& assetsDir) {
+void ApplyOverrides(DataSet& ds, const std::string& assetsDir)
+{
     const std::string root = assetsDir + "/halvard/art/";
-    if (!std::filesystem::is_directory(root)) return;
+    if (!std::filesystem::is_directory(root))
+        return;
     for (size_t i = 0; i < ds.walls.size(); i++) {
         std::string p = root + "walls/" + Num(int(i), 3) + ".png";
         Override(LoadOverride(p, false), ds.walls[i], p, 64, 64);
@@ -68,7 +80,8 @@ void ApplyOverrides(DataSet& ds, const std::string& assetsDir) {
     for (int c = 3; c <= 127; c++) {
         std::string p = root + "pictures/" + Num(c, 3) + ".png";
         std::optional<Image> im = LoadOverride(p, false);
-        if (!im) continue;
+        if (!im)
+            continue;
         if (im->width % 4)
             throw std::runtime_error("art override: " + p + " is " + std::to_string(im->width) +
                                      " pixels wide; picture widths must be multiples of 4");
@@ -83,8 +96,8 @@ void ApplyOverrides(DataSet& ds, const std::string& assetsDir) {
 // Where each picture is drawn (top-left in the 320x200 screen) or the exact size it must have.
 struct PicRule {
     int first, last;
-    int w, h;     // exact size when nonzero
-    int x, y;     // otherwise: drawn at (x, y) and must fit the screen from there
+    int w, h;        // exact size when nonzero
+    int x, y;        // otherwise: drawn at (x, y) and must fit the screen from there
     int maxW, maxH;  // and at most this big (0: only the screen limits)
     const char* what;
 };
@@ -127,14 +140,18 @@ constexpr PicRule kPicRules[] = {
     {127, 127, 224, 48, 0, 0, 0, 0, "get-ready picture"},
 };
 
-void CheckImage(std::vector<std::string>& out, const std::string& name, const Image& im, int w, int h, bool masked) {
+void CheckImage(std::vector<std::string>& out, const std::string& name, const Image& im, int w,
+                int h, bool masked)
+{
     if (im.width != w || im.height != h) {
-        out.push_back(name + ": " + std::to_string(im.width) + "x" + std::to_string(im.height) + ", expected " +
-                      std::to_string(w) + "x" + std::to_string(h));
+        out.push_back(name + ": " + std::to_string(im.width) + "x" + std::to_string(im.height) +
+                      ", expected " + std::to_string(w) + "x" + std::to_string(h));
         return;
     }
-    if (im.pixels.size() != size_t(w) * h) out.push_back(name + ": pixel data does not match its size");
-    if (!im.opaque.empty() && im.opaque.size() != size_t(w) * h) out.push_back(name + ": mask does not match its size");
+    if (im.pixels.size() != size_t(w) * h)
+        out.push_back(name + ": pixel data does not match its size");
+    if (!im.opaque.empty() && im.opaque.size() != size_t(w) * h)
+        out.push_back(name + ": mask does not match its size");
     if (!masked && !im.opaque.empty()) {
         for (uint8_t o : im.opaque)
             if (!o) {
@@ -145,7 +162,8 @@ void CheckImage(std::vector<std::string>& out, const std::string& name, const Im
 }
 
 // The build step: a bad override ends the build with its message, like the other steps.
-void AddArtStep(DataSet& ds, const std::string& assetsDir) {
+void AddArtStep(DataSet& ds, const std::string& assetsDir)
+{
     try {
         AddArt(ds, assetsDir);
     } catch (const std::exception& e) {
@@ -160,42 +178,53 @@ const ContentCheck kArtCheck("art", &CheckArt);
 
 }  // namespace
 
-void AddArt(DataSet& ds, const std::string& assetsDir) {
+void AddArt(DataSet& ds, const std::string& assetsDir)
+{
     ds.sprites.assign(kArtSpriteCount, Image());
     // The groups are independent; the enemies split their own work further.
     art::RunParallel({
         [&] { ds.walls = art::MakeWalls(); },
         [&] { art::MakeStatics(ds.sprites), art::MakeWeapons(ds.sprites); },
         [&] { art::MakeEnemies(ds.sprites); },
-        [&] { ds.fonts = art::MakeFonts(), ds.tiles8 = art::MakeTiles(), art::MakePictures(ds.pictures); },
+        [&] {
+            ds.fonts = art::MakeFonts(), ds.tiles8 = art::MakeTiles(),
+            art::MakePictures(ds.pictures);
+        },
     });
     // The title is drawn in the game's own colours.
     ds.titlePalette.assign(kGamePalette6, kGamePalette6 + 256 * 3);
     ApplyOverrides(ds, assetsDir);
 }
 
-std::vector<std::string> CheckArt(const DataSet& ds) {
+std::vector<std::string> CheckArt(const DataSet& ds)
+{
     std::vector<std::string> out;
     if (ds.walls.size() != size_t(kArtWallPages))
-        out.push_back("walls: " + std::to_string(ds.walls.size()) + " pages, expected " + std::to_string(kArtWallPages) +
+        out.push_back("walls: " + std::to_string(ds.walls.size()) + " pages, expected " +
+                      std::to_string(kArtWallPages) +
                       " (63 wall codes in two faces and 8 door pages)");
-    for (size_t i = 0; i < ds.walls.size(); i++) CheckImage(out, "wall page " + std::to_string(i), ds.walls[i], 64, 64, false);
+    for (size_t i = 0; i < ds.walls.size(); i++)
+        CheckImage(out, "wall page " + std::to_string(i), ds.walls[i], 64, 64, false);
 
     if (ds.sprites.size() != size_t(kArtSpriteCount))
-        out.push_back("sprites: " + std::to_string(ds.sprites.size()) + ", expected " + std::to_string(kArtSpriteCount) +
-                      " (0..420)");
+        out.push_back("sprites: " + std::to_string(ds.sprites.size()) + ", expected " +
+                      std::to_string(kArtSpriteCount) + " (0..420)");
     for (size_t i = 0; i < ds.sprites.size(); i++) {
         const Image& im = ds.sprites[i];
         std::string name = "sprite " + std::to_string(i);
         if (im.width == 0 && im.height == 0) {
-            if (i != 1) out.push_back(name + ": missing");  // sprite 1 is an unused page
+            if (i != 1)
+                out.push_back(name + ": missing");  // sprite 1 is an unused page
             continue;
         }
         CheckImage(out, name, im, 64, 64, true);
         bool any = false;
-        for (int y = 0; y < im.height && !any && im.pixels.size() == size_t(im.width) * im.height; y++)
-            for (int x = 0; x < im.width && !any; x++) any = im.isOpaque(x, y);
-        if (!any && i != 1) out.push_back(name + ": nothing is drawn (every texel is transparent)");
+        for (int y = 0; y < im.height && !any && im.pixels.size() == size_t(im.width) * im.height;
+             y++)
+            for (int x = 0; x < im.width && !any; x++)
+                any = im.isOpaque(x, y);
+        if (!any && i != 1)
+            out.push_back(name + ": nothing is drawn (every texel is transparent)");
     }
 
     for (const PicRule& r : kPicRules)
@@ -210,18 +239,22 @@ std::vector<std::string> CheckArt(const DataSet& ds) {
                 out.push_back(name + ": empty");
                 continue;
             }
-            if (im.width % 4) out.push_back(name + ": width " + std::to_string(im.width) + " is not a multiple of 4");
+            if (im.width % 4)
+                out.push_back(name + ": width " + std::to_string(im.width) +
+                              " is not a multiple of 4");
             if (r.w) {
                 CheckImage(out, name, im, r.w, r.h, false);
                 continue;
             }
             CheckImage(out, name, im, im.width, im.height, false);
             if (r.x + im.width > 320 || r.y + im.height > 200)
-                out.push_back(name + ": " + std::to_string(im.width) + "x" + std::to_string(im.height) + " drawn at (" +
-                              std::to_string(r.x) + ", " + std::to_string(r.y) + ") runs off the 320x200 screen");
+                out.push_back(name + ": " + std::to_string(im.width) + "x" +
+                              std::to_string(im.height) + " drawn at (" + std::to_string(r.x) +
+                              ", " + std::to_string(r.y) + ") runs off the 320x200 screen");
             if ((r.maxW && im.width > r.maxW) || (r.maxH && im.height > r.maxH))
-                out.push_back(name + ": " + std::to_string(im.width) + "x" + std::to_string(im.height) +
-                              " is larger than its place (" + std::to_string(r.maxW ? r.maxW : 320) + "x" +
+                out.push_back(name + ": " + std::to_string(im.width) + "x" +
+                              std::to_string(im.height) + " is larger than its place (" +
+                              std::to_string(r.maxW ? r.maxW : 320) + "x" +
                               std::to_string(r.maxH ? r.maxH : 200) + ")");
         }
 
@@ -229,11 +262,13 @@ std::vector<std::string> CheckArt(const DataSet& ds) {
     for (int f = 0; f < 2; f++) {
         const Font& font = ds.fonts[f];
         if (font.height <= 0 || font.height > 32) {
-            out.push_back(std::string(fontName[f]) + ": height " + std::to_string(font.height) + " is not usable");
+            out.push_back(std::string(fontName[f]) + ": height " + std::to_string(font.height) +
+                          " is not usable");
             continue;
         }
         for (int ch = 32; ch <= 128; ch++) {
-            if (ch == 127) continue;
+            if (ch == 127)
+                continue;
             const Image& g = font.glyphs[ch];
             std::string name = std::string(fontName[f]) + " glyph " + std::to_string(ch);
             if (g.width <= 0) {
@@ -241,21 +276,26 @@ std::vector<std::string> CheckArt(const DataSet& ds) {
                 continue;
             }
             if (g.height != font.height || g.pixels.size() != size_t(g.width) * g.height)
-                out.push_back(name + ": " + std::to_string(g.width) + "x" + std::to_string(g.height) +
-                              " does not match the font height " + std::to_string(font.height));
+                out.push_back(name + ": " + std::to_string(g.width) + "x" +
+                              std::to_string(g.height) + " does not match the font height " +
+                              std::to_string(font.height));
         }
     }
 
     if (ds.tiles8.size() != size_t(kArtTileCount))
-        out.push_back("tiles: " + std::to_string(ds.tiles8.size()) + ", expected " + std::to_string(kArtTileCount));
-    for (size_t t = 0; t < ds.tiles8.size(); t++) CheckImage(out, "tile " + std::to_string(t), ds.tiles8[t], 8, 8, false);
+        out.push_back("tiles: " + std::to_string(ds.tiles8.size()) + ", expected " +
+                      std::to_string(kArtTileCount));
+    for (size_t t = 0; t < ds.tiles8.size(); t++)
+        CheckImage(out, "tile " + std::to_string(t), ds.tiles8[t], 8, 8, false);
 
     if (ds.titlePalette.size() != 768) {
-        out.push_back("title palette: " + std::to_string(ds.titlePalette.size()) + " bytes, expected 768");
+        out.push_back("title palette: " + std::to_string(ds.titlePalette.size()) +
+                      " bytes, expected 768");
     } else {
         for (size_t i = 0; i < 768; i++)
             if (ds.titlePalette[i] > 63) {
-                out.push_back("title palette: colour " + std::to_string(i / 3) + " has a value above 63");
+                out.push_back("title palette: colour " + std::to_string(i / 3) +
+                              " has a value above 63");
                 break;
             }
     }

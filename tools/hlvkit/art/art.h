@@ -8,8 +8,8 @@
 
 namespace hlv {
 
-constexpr int kArtWallPages = 134;   // 63 wall codes x 2 faces, then the eight door pages
-constexpr int kArtSpriteCount = 421; // sprites 0..420
+constexpr int kArtWallPages = 134;    // 63 wall codes x 2 faces, then the eight door pages
+constexpr int kArtSpriteCount = 421;  // sprites 0..420
 constexpr int kArtTileCount = 72;
 
 // Fills walls, sprites, pictures 3..127, both fonts, tiles8 and the title palette.

@@ -13,9 +13,18 @@ namespace hlv::art {
 struct Col {
     float r = 0, g = 0, b = 0;
 };
-inline Col C(int r, int g, int b) { return Col{float(r), float(g), float(b)}; }
-inline Col operator*(Col c, float k) { return Col{c.r * k, c.g * k, c.b * k}; }
-inline Col operator+(Col a, Col b) { return Col{a.r + b.r, a.g + b.g, a.b + b.b}; }
+inline Col C(int r, int g, int b)
+{
+    return Col{float(r), float(g), float(b)};
+}
+inline Col operator*(Col c, float k)
+{
+    return Col{c.r * k, c.g * k, c.b * k};
+}
+inline Col operator+(Col a, Col b)
+{
+    return Col{a.r + b.r, a.g + b.g, a.b + b.b};
+}
 Col Mix(Col a, Col b, float t);
 
 // An RGB picture with per-pixel coverage (0 transparent .. 1 opaque).
@@ -25,7 +34,9 @@ struct Canvas {
     std::vector<float> a;
     Canvas() = default;
     Canvas(int width, int height, Col fill = Col{}, float alpha = 1.0f)
-        : w(width), h(height), px(size_t(width) * height, fill), a(size_t(width) * height, alpha) {}
+        : w(width), h(height), px(size_t(width) * height, fill), a(size_t(width) * height, alpha)
+    {
+    }
     bool in(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h; }
     Col& at(int x, int y) { return px[size_t(y) * w + x]; }
     Col at(int x, int y) const { return px[size_t(y) * w + x]; }
@@ -65,7 +76,8 @@ void Shade(Canvas& cv, int x, int y, int w, int h, float k);
 // Lettering in the shared pixel alphabet (the same design as font 0). `scale` multiplies each
 // pixel; `bold` thickens the strokes to the right. Returns the width drawn.
 int TextWidth(const std::string& s, int scale = 1, bool bold = false);
-int DrawText(Canvas& cv, int x, int y, const std::string& s, Col c, int scale = 1, bool bold = false);
+int DrawText(Canvas& cv, int x, int y, const std::string& s, Col c, int scale = 1,
+             bool bold = false);
 // Lettering with a dark drop shadow and a vertical colour ramp from `top` to `bottom`.
 int DrawTitle(Canvas& cv, int x, int y, const std::string& s, Col top, Col bottom, int scale);
 int TitleWidth(const std::string& s, int scale);
@@ -81,7 +93,9 @@ int GlyphRows(unsigned char ch, uint8_t bits[9]);
 std::vector<float> SmoothGlyph(unsigned char ch, float sx, float sy, float thick, int& w, int& h);
 
 // PNG files: 8-bit RGBA. ReadPng returns false with a message on any fault.
-bool WritePng(const std::string& path, int w, int h, const std::vector<uint8_t>& rgba, std::string* error);
-bool ReadPng(const std::string& path, int& w, int& h, std::vector<uint8_t>& rgba, std::string* error);
+bool WritePng(const std::string& path, int w, int h, const std::vector<uint8_t>& rgba,
+              std::string* error);
+bool ReadPng(const std::string& path, int& w, int& h, std::vector<uint8_t>& rgba,
+             std::string* error);
 
 }  // namespace hlv::art

@@ -8,7 +8,7 @@
 
 namespace hlv::art {
 
-std::vector<Image> MakeWalls();                 // kArtWallPages pages
+std::vector<Image> MakeWalls();  // kArtWallPages pages
 void TowerEmblem(Canvas& cv, float cx, float cy, float s, Col ink, Col shadow);
 
 void MakeStatics(std::vector<Image>& sprites);  // sprites 0..53
@@ -23,6 +23,7 @@ void MakeHudPictures(std::array<std::optional<Image>, kGraphicsChunks>& pictures
 // Side view of weapon 0..3 (knife, pistol, machine gun, chain gun) centred near (ox, oy).
 void DrawGunSide(Canvas& cv, int weapon, float ox, float oy, float s);
 // The player's face, 24 x 32, as the status bar shows it.
-Canvas PlayerFace(int band, int glance, int mood, Col background);  // mood: 0 normal, 1 grin, 2 god, 3 ouch, 4 dead
+Canvas PlayerFace(int band, int glance, int mood,
+                  Col background);  // mood: 0 normal, 1 grin, 2 god, 3 ouch, 4 dead
 
 }  // namespace hlv::art

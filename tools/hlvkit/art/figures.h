@@ -18,8 +18,8 @@ struct Look {
 
 struct Pose {
     float legL = 0, legR = 0, kneeL = 0, kneeR = 0;  // hip swing forward, knee bend (degrees)
-    float lean = 0, twist = 0, tilt = 0;            // torso pitch forward, yaw, head tilt
-    float bob = 0;                                  // vertical offset of the whole body
+    float lean = 0, twist = 0, tilt = 0;             // torso pitch forward, yaw, head tilt
+    float bob = 0;                                   // vertical offset of the whole body
     int hands = 0;  // 0 weapon at low ready, 1 aimed forward, 2 arms thrown up, 3 arms at the sides
     float swing = 0;  // arm swing with the stride (degrees)
     bool flash = false;

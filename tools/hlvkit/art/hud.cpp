@@ -13,7 +13,8 @@ const Col kBarMetal = C(60, 70, 95);
 const Col kFieldInk = C(8, 10, 24);  // inside of every field box; digits share it exactly
 const Col kLabel = C(200, 205, 220);
 
-void Bevel(Canvas& cv, int x, int y, int w, int h, bool sunk) {
+void Bevel(Canvas& cv, int x, int y, int w, int h, bool sunk)
+{
     Col hi = kBarMetal * 1.7f, lo = kBarMetal * 0.45f;
     Frame(cv, x - 1, y - 1, w + 2, h + 2, sunk ? lo : hi, sunk ? hi : lo);
 }
@@ -25,45 +26,59 @@ struct LabelGlyph {
     const char* rows[6];
 };
 constexpr LabelGlyph kLabelGlyphs[] = {
-    {'A', {".##.", "#..#", "#..#", "####", "#..#", "#..#"}}, {'C', {".###", "#...", "#...", "#...", "#...", ".###"}},
-    {'E', {"####", "#...", "###.", "#...", "#...", "####"}}, {'F', {"####", "#...", "###.", "#...", "#...", "#..."}},
-    {'H', {"#..#", "#..#", "####", "#..#", "#..#", "#..#"}}, {'I', {"###", ".#.", ".#.", ".#.", ".#.", "###"}},
-    {'L', {"#...", "#...", "#...", "#...", "#...", "####"}}, {'M', {"#...#", "##.##", "#.#.#", "#...#", "#...#", "#...#"}},
-    {'O', {".##.", "#..#", "#..#", "#..#", "#..#", ".##."}}, {'R', {"###.", "#..#", "#..#", "###.", "#.#.", "#..#"}},
-    {'S', {".###", "#...", ".##.", "...#", "...#", "###."}}, {'T', {"#####", "..#..", "..#..", "..#..", "..#..", "..#.."}},
+    {'A', {".##.", "#..#", "#..#", "####", "#..#", "#..#"}},
+    {'C', {".###", "#...", "#...", "#...", "#...", ".###"}},
+    {'E', {"####", "#...", "###.", "#...", "#...", "####"}},
+    {'F', {"####", "#...", "###.", "#...", "#...", "#..."}},
+    {'H', {"#..#", "#..#", "####", "#..#", "#..#", "#..#"}},
+    {'I', {"###", ".#.", ".#.", ".#.", ".#.", "###"}},
+    {'L', {"#...", "#...", "#...", "#...", "#...", "####"}},
+    {'M', {"#...#", "##.##", "#.#.#", "#...#", "#...#", "#...#"}},
+    {'O', {".##.", "#..#", "#..#", "#..#", "#..#", ".##."}},
+    {'R', {"###.", "#..#", "#..#", "###.", "#.#.", "#..#"}},
+    {'S', {".###", "#...", ".##.", "...#", "...#", "###."}},
+    {'T', {"#####", "..#..", "..#..", "..#..", "..#..", "..#.."}},
     {'V', {"#..#", "#..#", "#..#", "#..#", ".##.", ".##."}},
 };
 
-const LabelGlyph* FindLabelGlyph(char ch) {
+const LabelGlyph* FindLabelGlyph(char ch)
+{
     for (const LabelGlyph& g : kLabelGlyphs)
-        if (g.ch == ch) return &g;
+        if (g.ch == ch)
+            return &g;
     return nullptr;
 }
 
-int LabelWidth(const char* s) {
+int LabelWidth(const char* s)
+{
     int w = 0;
     for (; *s; s++)
-        if (const LabelGlyph* g = FindLabelGlyph(*s)) w += int(std::char_traits<char>::length(g->rows[0])) + 1;
+        if (const LabelGlyph* g = FindLabelGlyph(*s))
+            w += int(std::char_traits<char>::length(g->rows[0])) + 1;
     return w > 0 ? w - 1 : 0;
 }
 
 // A label centred on `cx`, rows 6..11 with a dark shadow one pixel down and right.
-void DrawLabel(Canvas& cv, int cx, const char* s) {
+void DrawLabel(Canvas& cv, int cx, const char* s)
+{
     int x = cx - LabelWidth(s) / 2;
     for (; *s; s++) {
         const LabelGlyph* g = FindLabelGlyph(*s);
-        if (!g) continue;
+        if (!g)
+            continue;
         int w = int(std::char_traits<char>::length(g->rows[0]));
         for (int pass = 0; pass < 2; pass++)
             for (int r = 0; r < 6; r++)
                 for (int c = 0; c < w; c++)
                     if (g->rows[r][c] == '#')
-                        cv.put(x + c + (pass ? 0 : 1), 6 + r + (pass ? 0 : 1), pass ? kLabel : kBarMetal * 0.4f);
+                        cv.put(x + c + (pass ? 0 : 1), 6 + r + (pass ? 0 : 1),
+                               pass ? kLabel : kBarMetal * 0.4f);
         x += w + 1;
     }
 }
 
-Canvas StatusBar() {
+Canvas StatusBar()
+{
     Canvas cv(320, 40);
     for (int y = 0; y < 40; y++)
         for (int x = 0; x < 320; x++) {
@@ -74,15 +89,19 @@ Canvas StatusBar() {
     // Outer frame: the part left out when the bar is redrawn over a full-screen view.
     Frame(cv, 0, 0, 320, 40, kBarMetal * 1.8f, kBarMetal * 0.35f);
     Frame(cv, 1, 1, 318, 38, kBarMetal * 1.4f, kBarMetal * 0.5f);
-    for (int y = 3; y < 37; y += 8) cv.at(4, y) = kBarMetal * 1.8f, cv.at(315, y) = kBarMetal * 1.8f;
+    for (int y = 3; y < 37; y += 8)
+        cv.at(4, y) = kBarMetal * 1.8f, cv.at(315, y) = kBarMetal * 1.8f;
     struct Field {
         int x, w;
         const char* label;
         int labelx;  // the middle of the field's group between the separators
     };
     // Numeric fields: 8-pixel digit columns at y 16..31 under a label.
-    const Field fields[] = {{16, 16, "FLOOR", 24}, {48, 48, "SCORE", 72}, {112, 8, "LIVES", 117},
-                            {168, 24, "HEALTH", 183}, {216, 16, "AMMO", 221}};
+    const Field fields[] = {{16, 16, "FLOOR", 24},
+                            {48, 48, "SCORE", 72},
+                            {112, 8, "LIVES", 117},
+                            {168, 24, "HEALTH", 183},
+                            {216, 16, "AMMO", 221}};
     for (const Field& f : fields) {
         Rect(cv, f.x, 16, f.w, 16, kFieldInk);
         Bevel(cv, f.x, 16, f.w, 16, true);
@@ -95,28 +114,34 @@ Canvas StatusBar() {
     Rect(cv, 256, 8, 48, 24, kFieldInk), Bevel(cv, 256, 8, 48, 24, true);
     // Small separators between groups.
     for (int x : {42, 100, 132, 161, 204, 236})
-        for (int y = 5; y < 35; y++) cv.at(x, y) = kBarMetal * 0.6f, cv.at(x + 1, y) = kBarMetal * 1.4f;
+        for (int y = 5; y < 35; y++)
+            cv.at(x, y) = kBarMetal * 0.6f, cv.at(x + 1, y) = kBarMetal * 1.4f;
     return cv;
 }
 
-Canvas Digit(int d) {  // d = -1 for the blank digit
+Canvas Digit(int d)
+{  // d = -1 for the blank digit
     Canvas cv(8, 16, kFieldInk);
-    if (d < 0) return cv;
+    if (d < 0)
+        return cv;
     int w, h;
     std::vector<float> cov = SmoothGlyph(uint8_t('0' + d), 1.2f, 1.78f, 1.7f, w, h);
     for (int y = 0; y < h && y + 1 < 16; y++)
         for (int x = 0; x < w && x < 8; x++) {
             float k = cov[size_t(y) * w + x];
-            if (k < 0.4f) continue;
+            if (k < 0.4f)
+                continue;
             Col c = Mix(C(255, 250, 190), C(240, 150, 30), y / 13.0f);
             cv.put(x + (8 - w) / 2, y + 1, c, 1);
         }
     return cv;
 }
 
-Canvas KeyPic(int which) {  // 0 empty, 1 gold, 2 silver
+Canvas KeyPic(int which)
+{  // 0 empty, 1 gold, 2 silver
     Canvas cv(8, 16, kFieldInk);
-    if (!which) return cv;
+    if (!which)
+        return cv;
     Col metal = which == 1 ? C(230, 180, 40) : C(200, 205, 215);
     Ellipse(cv, 3.5f, 3.5f, 3.2f, 3.2f, metal);
     Disc(cv, 3.5f, 3.5f, 1.2f, kFieldInk);
@@ -129,66 +154,73 @@ Canvas KeyPic(int which) {  // 0 empty, 1 gold, 2 silver
 }  // namespace
 
 // Side views of the four weapons, shared by the status bar and the pickups.
-void DrawGunSide(Canvas& cv, int weapon, float ox, float oy, float s) {
+void DrawGunSide(Canvas& cv, int weapon, float ox, float oy, float s)
+{
     auto R = [&](float x, float y, float w, float h, Col c) {
-        Poly(cv, {ox + x * s, oy + y * s, ox + (x + w) * s, oy + y * s, ox + (x + w) * s, oy + (y + h) * s, ox + x * s,
-                  oy + (y + h) * s},
+        Poly(cv,
+             {ox + x * s, oy + y * s, ox + (x + w) * s, oy + y * s, ox + (x + w) * s,
+              oy + (y + h) * s, ox + x * s, oy + (y + h) * s},
              c);
     };
-    const Col steel = C(120, 125, 135), dark = C(50, 52, 58), wood = C(120, 75, 35), hi = C(200, 205, 215);
+    const Col steel = C(120, 125, 135), dark = C(50, 52, 58), wood = C(120, 75, 35),
+              hi = C(200, 205, 215);
     switch (weapon) {
-        case 0:  // knife
-            Poly(cv, {ox + 4 * s, oy + 10 * s, ox + 30 * s, oy + 9 * s, ox + 40 * s, oy + 11 * s, ox + 30 * s, oy + 13 * s,
-                      ox + 4 * s, oy + 13 * s},
-                 C(200, 205, 215));
-            R(4, 10, 36, 1, C(245, 245, 250));
-            R(30, 11, 12, 1, C(140, 145, 155));
-            R(-6, 8, 3, 8, dark);
-            R(-16, 10, 11, 5, wood);
-            R(-16, 10, 11, 1, wood * 1.3f);
-            break;
-        case 1:  // pistol
-            R(-12, 6, 28, 6, steel);
-            R(-12, 6, 28, 1, hi);
-            R(14, 7, 3, 3, dark);
-            R(-10, 12, 8, 12, wood);
-            R(-10, 12, 1, 12, wood * 1.3f);
-            R(-2, 12, 6, 5, dark);
-            R(-1, 13, 3, 3, C(20, 20, 20));
-            break;
-        case 2:  // machine gun
-            R(-22, 8, 44, 6, steel);
-            R(-22, 8, 44, 1, hi);
-            R(22, 9, 6, 3, dark);
-            R(-4, 14, 5, 11, dark);
-            R(-16, 14, 6, 7, wood);
-            R(-24, 7, 4, 10, wood);
-            R(8, 14, 4, 4, dark);
-            break;
-        case 3:  // chain gun: a bundle of barrels
-            R(-22, 6, 14, 12, dark);
-            R(-8, 5, 34, 3, steel), R(-8, 9, 34, 3, steel * 0.9f), R(-8, 13, 34, 3, steel * 0.8f);
-            R(-8, 5, 34, 1, hi);
-            R(6, 4, 3, 13, dark), R(20, 4, 3, 13, dark);
-            R(-16, 18, 5, 8, wood);
-            R(-22, 2, 10, 4, steel * 0.7f);
-            break;
+    case 0:  // knife
+        Poly(cv,
+             {ox + 4 * s, oy + 10 * s, ox + 30 * s, oy + 9 * s, ox + 40 * s, oy + 11 * s,
+              ox + 30 * s, oy + 13 * s, ox + 4 * s, oy + 13 * s},
+             C(200, 205, 215));
+        R(4, 10, 36, 1, C(245, 245, 250));
+        R(30, 11, 12, 1, C(140, 145, 155));
+        R(-6, 8, 3, 8, dark);
+        R(-16, 10, 11, 5, wood);
+        R(-16, 10, 11, 1, wood * 1.3f);
+        break;
+    case 1:  // pistol
+        R(-12, 6, 28, 6, steel);
+        R(-12, 6, 28, 1, hi);
+        R(14, 7, 3, 3, dark);
+        R(-10, 12, 8, 12, wood);
+        R(-10, 12, 1, 12, wood * 1.3f);
+        R(-2, 12, 6, 5, dark);
+        R(-1, 13, 3, 3, C(20, 20, 20));
+        break;
+    case 2:  // machine gun
+        R(-22, 8, 44, 6, steel);
+        R(-22, 8, 44, 1, hi);
+        R(22, 9, 6, 3, dark);
+        R(-4, 14, 5, 11, dark);
+        R(-16, 14, 6, 7, wood);
+        R(-24, 7, 4, 10, wood);
+        R(8, 14, 4, 4, dark);
+        break;
+    case 3:  // chain gun: a bundle of barrels
+        R(-22, 6, 14, 12, dark);
+        R(-8, 5, 34, 3, steel), R(-8, 9, 34, 3, steel * 0.9f), R(-8, 13, 34, 3, steel * 0.8f);
+        R(-8, 5, 34, 1, hi);
+        R(6, 4, 3, 13, dark), R(20, 4, 3, 13, dark);
+        R(-16, 18, 5, 8, wood);
+        R(-22, 2, 10, 4, steel * 0.7f);
+        break;
     }
 }
 
-Canvas WeaponPic(int weapon) {
+Canvas WeaponPic(int weapon)
+{
     Canvas cv(48, 24, kFieldInk);
     float s = weapon == 0 ? 0.75f : weapon == 1 ? 0.85f : 0.95f;
     DrawGunSide(cv, weapon, 24, weapon == 1 ? 1 : 2, s);
     return cv;
 }
 
-Canvas PlayerFace(int band, int glance, int mood, Col background) {
+Canvas PlayerFace(int band, int glance, int mood, Col background)
+{
     Canvas cv(24, 32, background);
     bool dead = mood == 4;
     float pale = dead ? 0.75f : 1.0f - band * 0.025f;
     Col skin = Mix(C(225, 165, 120), C(215, 175, 150), dead ? 0.8f : band * 0.1f) * pale;
-    if (mood == 2) skin = Mix(skin, C(255, 220, 120), 0.25f);
+    if (mood == 2)
+        skin = Mix(skin, C(255, 220, 120), 0.25f);
     const Col hair = C(95, 60, 30), tunic = C(35, 45, 130);
     // Neck and collar.
     Rect(cv, 8, 26, 8, 6, skin * 0.8f);
@@ -197,7 +229,9 @@ Canvas PlayerFace(int band, int glance, int mood, Col background) {
     Ellipse(cv, 12, 15, 8.6f, 11.5f, skin);
     for (int y = 4; y < 27; y++)
         for (int x = 3; x < 21; x++)
-            if (cv.at(x, y).r > 90) cv.at(x, y) = cv.at(x, y) * (1.08f - (x - 6) * 0.018f - std::max(0, y - 20) * 0.02f);
+            if (cv.at(x, y).r > 90)
+                cv.at(x, y) = cv.at(x, y) *
+                              (1.08f - (x - 6) * 0.018f - std::max(0, y - 20) * 0.02f);
     Ellipse(cv, 3.4f, 16, 1.6f, 3, skin * 0.85f);
     Ellipse(cv, 20.6f, 16, 1.6f, 3, skin * 0.75f);
     // Hair: short, parted on the left.
@@ -205,7 +239,8 @@ Canvas PlayerFace(int band, int glance, int mood, Col background) {
     Rect(cv, 3, 6, 3, 6, hair), Rect(cv, 18, 6, 3, 6, hair);
     Line(cv, 8, 3, 10, 7, 1, hair * 1.4f);
     if (mood == 2) {  // the glowing aura of the god mode
-        for (int x = 2; x < 22; x++) cv.put(x, 1, C(255, 230, 120), 0.8f);
+        for (int x = 2; x < 22; x++)
+            cv.put(x, 1, C(255, 230, 120), 0.8f);
     }
     // Brows and eyes.
     int look = glance == 0 ? -1 : glance == 2 ? 1 : 0;
@@ -221,7 +256,8 @@ Canvas PlayerFace(int band, int glance, int mood, Col background) {
         Col iris = mood == 2 ? C(255, 200, 40) : C(60, 110, 160);
         Rect(cv, ex - 1 + look + (look > 0 ? 0 : 0), 13, 2, wide ? 3 : 2, iris);
         cv.put(ex + look, 13, C(10, 10, 20));
-        if (tired) Rect(cv, ex - 2, 13, 4, 1, skin * 0.7f);
+        if (tired)
+            Rect(cv, ex - 2, 13, 4, 1, skin * 0.7f);
         Rect(cv, ex - 2, wide ? 10 : 11, 4, 1, hair * 0.9f);
     };
     eye(8), eye(16);
@@ -236,30 +272,43 @@ Canvas PlayerFace(int band, int glance, int mood, Col background) {
         Ellipse(cv, 12, 23.5f, 2, dead ? 1.5f : 2.5f, C(70, 20, 20));
     } else {
         Rect(cv, 9, 23, 6, 1, C(150, 80, 70));
-        if (band >= 3) cv.put(9, 24, C(150, 80, 70)), cv.put(14, 24, C(150, 80, 70));  // a grimace
+        if (band >= 3)
+            cv.put(9, 24, C(150, 80, 70)), cv.put(14, 24, C(150, 80, 70));  // a grimace
     }
     // Wounds grow with the health band.
     const Col blood = C(170, 10, 10);
-    if (band >= 1 || dead) Line(cv, 17, 6, 18.5f, 9, 0.9f, C(160, 60, 50));
-    if (band >= 2 || dead) Line(cv, 6, 8, 6, 12, 1.1f, blood), Line(cv, 6, 12, 5, 17, 0.8f, blood);
-    if (band >= 3 || dead) Ellipse(cv, 17, 15.5f, 2.6f, 1.6f, C(120, 60, 90), 0.6f);
-    if (band >= 4 || dead) Line(cv, 14, 17, 17, 25, 1.2f, blood), Rect(cv, 10, 24, 2, 3, blood);
-    if (band >= 5 || dead) Line(cv, 9, 5, 7, 14, 1.6f, blood, 0.9f);
-    if (band >= 6 || dead) Ellipse(cv, 12, 27, 5, 2, blood, 0.7f);
+    if (band >= 1 || dead)
+        Line(cv, 17, 6, 18.5f, 9, 0.9f, C(160, 60, 50));
+    if (band >= 2 || dead)
+        Line(cv, 6, 8, 6, 12, 1.1f, blood), Line(cv, 6, 12, 5, 17, 0.8f, blood);
+    if (band >= 3 || dead)
+        Ellipse(cv, 17, 15.5f, 2.6f, 1.6f, C(120, 60, 90), 0.6f);
+    if (band >= 4 || dead)
+        Line(cv, 14, 17, 17, 25, 1.2f, blood), Rect(cv, 10, 24, 2, 3, blood);
+    if (band >= 5 || dead)
+        Line(cv, 9, 5, 7, 14, 1.6f, blood, 0.9f);
+    if (band >= 6 || dead)
+        Ellipse(cv, 12, 27, 5, 2, blood, 0.7f);
     return cv;
 }
 
-void MakeHudPictures(std::array<std::optional<Image>, kGraphicsChunks>& pics) {
+void MakeHudPictures(std::array<std::optional<Image>, kGraphicsChunks>& pics)
+{
     pics[76] = ToImage(StatusBar(), false);
-    for (int w = 0; w < 4; w++) pics[79 + w] = ToImage(WeaponPic(w), false);
-    for (int k = 0; k < 3; k++) pics[83 + k] = ToImage(KeyPic(k), false);
+    for (int w = 0; w < 4; w++)
+        pics[79 + w] = ToImage(WeaponPic(w), false);
+    for (int k = 0; k < 3; k++)
+        pics[83 + k] = ToImage(KeyPic(k), false);
     pics[86] = ToImage(Digit(-1), false);
-    for (int d = 0; d < 10; d++) pics[87 + d] = ToImage(Digit(d), false);
+    for (int d = 0; d < 10; d++)
+        pics[87 + d] = ToImage(Digit(d), false);
     for (int band = 0; band < 7; band++)
-        for (int g = 0; g < 3; g++) pics[97 + band * 3 + g] = ToImage(PlayerFace(band, g, 0, kFieldInk), false);
+        for (int g = 0; g < 3; g++)
+            pics[97 + band * 3 + g] = ToImage(PlayerFace(band, g, 0, kFieldInk), false);
     pics[118] = ToImage(PlayerFace(6, 1, 4, kFieldInk), false);
     pics[119] = ToImage(PlayerFace(0, 1, 1, kFieldInk), false);
-    for (int g = 0; g < 3; g++) pics[120 + g] = ToImage(PlayerFace(0, g, 2, kFieldInk), false);
+    for (int g = 0; g < 3; g++)
+        pics[120 + g] = ToImage(PlayerFace(0, g, 2, kFieldInk), false);
     // The two idle faces: a sideways look with the grin, and wide eyes.
     pics[123] = ToImage(PlayerFace(0, 0, 1, kFieldInk), false);
     pics[124] = ToImage(PlayerFace(0, 2, 3, kFieldInk), false);

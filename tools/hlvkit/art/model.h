@@ -12,13 +12,32 @@ namespace hlv::art {
 struct V3 {
     float x = 0, y = 0, z = 0;
 };
-inline V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline V3 operator*(V3 a, float k) { return {a.x * k, a.y * k, a.z * k}; }
-inline float Dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline V3 Cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-inline float Len(V3 a) { return std::sqrt(Dot(a, a)); }
-inline V3 Norm(V3 a) {
+inline V3 operator+(V3 a, V3 b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline V3 operator-(V3 a, V3 b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline V3 operator*(V3 a, float k)
+{
+    return {a.x * k, a.y * k, a.z * k};
+}
+inline float Dot(V3 a, V3 b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+inline V3 Cross(V3 a, V3 b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline float Len(V3 a)
+{
+    return std::sqrt(Dot(a, a));
+}
+inline V3 Norm(V3 a)
+{
     float l = Len(a);
     return l > 0 ? a * (1 / l) : V3{0, 1, 0};
 }
@@ -40,12 +59,12 @@ enum PrimKind { pCapsule, pEllipsoid, pBox, pCylinder };
 
 struct Prim {
     PrimKind kind = pEllipsoid;
-    V3 a, b;        // capsule end points; centre in a for the others
-    float r = 1;    // capsule radius
-    V3 size;        // ellipsoid radii, box and cylinder half-extents (cylinder: x radius, y half height)
-    M3 rot;         // local to model space
+    V3 a, b;      // capsule end points; centre in a for the others
+    float r = 1;  // capsule radius
+    V3 size;  // ellipsoid radii, box and cylinder half-extents (cylinder: x radius, y half height)
+    M3 rot;   // local to model space
     Col col;
-    float glow = 0; // 1 = drawn at full brightness whatever the light
+    float glow = 0;  // 1 = drawn at full brightness whatever the light
 };
 
 struct Model {
@@ -61,9 +80,9 @@ struct Model {
 };
 
 struct View {
-    float yaw = 0;        // turns the model about the vertical axis (degrees; 0 faces the camera)
-    float elevation = 10; // camera above the horizon (degrees)
-    float scale = 1;      // texels per model unit
+    float yaw = 0;         // turns the model about the vertical axis (degrees; 0 faces the camera)
+    float elevation = 10;  // camera above the horizon (degrees)
+    float scale = 1;       // texels per model unit
     float cx = 32, groundY = 63.5f;  // where the model origin lands in the picture
     // 0: orthographic. Otherwise a perspective view from an eye this far (model units) in
     // front of the plane z = 0, level with picture row `horizonY` above cx; the plane keeps
@@ -76,6 +95,9 @@ void Render(Canvas& cv, const Model& m, const View& v);
 // Darkens the outermost opaque texels so shapes read against any wall.
 void Outline(Canvas& cv);
 // A transparent 64x64 sprite canvas.
-inline Canvas SpriteCanvas() { return Canvas(64, 64, Col{}, 0.0f); }
+inline Canvas SpriteCanvas()
+{
+    return Canvas(64, 64, Col{}, 0.0f);
+}
 
 }  // namespace hlv::art

@@ -19,14 +19,16 @@ const Col kTally = PaletteColour(127);       // the level-completed screen
 const Col kRating = PaletteColour(130);      // the rating screen
 const Col kGold = C(255, 220, 90), kGoldDeep = C(200, 110, 20);
 
-Canvas Backdrop() {
+Canvas Backdrop()
+{
     Canvas cv(320, 200, kMenuBody);
     // A quiet border around the edge; the middle stays the plain colour that headings and
     // titles are drawn on.
     for (int y = 0; y < 200; y++)
         for (int x = 0; x < 320; x++) {
             int d = std::min({x, y, 319 - x, 199 - y});
-            if (d < 4) cv.at(x, y) = kMenuBody * (0.55f + d * 0.1f);
+            if (d < 4)
+                cv.at(x, y) = kMenuBody * (0.55f + d * 0.1f);
         }
     Frame(cv, 4, 4, 312, 192, kMenuBody * 1.45f, kMenuBody * 0.5f);
     return cv;
@@ -34,17 +36,20 @@ Canvas Backdrop() {
 
 // The part of the backdrop a picture drawn at (x, y) covers, so that its edges and border
 // line continue under the picture.
-Canvas BackdropAt(int x, int y, int w, int h) {
+Canvas BackdropAt(int x, int y, int w, int h)
+{
     static const Canvas full = Backdrop();
     Canvas cv(w, h, kMenuBody);
     for (int j = 0; j < h; j++)
         for (int i = 0; i < w; i++)
-            if (full.in(x + i, y + j)) cv.at(i, j) = full.at(x + i, y + j);
+            if (full.in(x + i, y + j))
+                cv.at(i, j) = full.at(x + i, y + j);
     return cv;
 }
 
 // A title strip as the menus draw it at (x, 0): backdrop above y 10, the black stripe below.
-Canvas Title(const std::string& text, int x, int w) {
+Canvas Title(const std::string& text, int x, int w)
+{
     Canvas cv = BackdropAt(x, 0, w, 32);
     Rect(cv, 0, 10, w, 22, C(0, 0, 0));
     int tw = TitleWidth(text, 2);
@@ -53,7 +58,8 @@ Canvas Title(const std::string& text, int x, int w) {
 }
 
 Canvas Heading(const std::string& text, int x, int y, int w, int h, Col top = C(250, 250, 255),
-               Col bottom = C(150, 160, 200)) {
+               Col bottom = C(150, 160, 200))
+{
     Canvas cv = BackdropAt(x, y, w, h);
     const Col bg = kMenuBody;
     int tw = TextWidth(text, 1, true);
@@ -63,47 +69,56 @@ Canvas Heading(const std::string& text, int x, int y, int w, int h, Col top = C(
     DrawText(ink, (w - tw) / 2, ty, text, top, 1, true);
     for (int j = 0; j < h; j++)
         for (int i = 0; i < w; i++)
-            if (ink.al(i, j) > 0.5f) cv.at(i, j) = Mix(top, bottom, std::clamp((j - ty) / 8.0f, 0.0f, 1.0f));
+            if (ink.al(i, j) > 0.5f)
+                cv.at(i, j) = Mix(top, bottom, std::clamp((j - ty) / 8.0f, 0.0f, 1.0f));
     return cv;
 }
 
-Canvas KeyStrip() {
+Canvas KeyStrip()
+{
     Canvas cv = BackdropAt(112, 184, 208, 16);
     const char* text = "Arrows move  Enter picks  Esc back";
     DrawText(cv, (200 - TextWidth(text)) / 2, 3, text, C(230, 200, 120));
     return cv;
 }
 
-Canvas Cursor(bool lit) {
+Canvas Cursor(bool lit)
+{
     Canvas cv(24, 16, kMenuWindow);
     Col c = lit ? C(255, 240, 150) : C(230, 170, 40);
     Poly(cv, {3, 3, 20, 8, 3, 13, 7, 8}, c * 0.6f);
     Poly(cv, {2, 2, 19, 7.5f, 2, 12, 6, 7.5f}, c);
-    if (lit) Disc(cv, 7, 6, 1.5f, C(255, 255, 255));
+    if (lit)
+        Disc(cv, 7, 6, 1.5f, C(255, 255, 255));
     return cv;
 }
 
-Canvas Marker(bool on) {
+Canvas Marker(bool on)
+{
     Canvas cv(12, 12, kMenuWindow);
     Disc(cv, 6, 6, 5, C(150, 150, 160));
     Disc(cv, 6, 6, 4, C(30, 30, 40));
-    if (on) Disc(cv, 6, 6, 2.8f, C(255, 210, 60)), Disc(cv, 5.3f, 5.3f, 1, C(255, 255, 220));
+    if (on)
+        Disc(cv, 6, 6, 2.8f, C(255, 210, 60)), Disc(cv, 5.3f, 5.3f, 1, C(255, 255, 220));
     return cv;
 }
 
-Canvas DiskPic(int frame) {
+Canvas DiskPic(int frame)
+{
     Canvas cv(32, 32, kBoxGrey);
     Rect(cv, 3, 3, 26, 26, C(40, 50, 110));
     Frame(cv, 3, 3, 26, 26, C(90, 100, 170), C(20, 25, 60));
     Rect(cv, 8, 3, 16, 9, C(190, 195, 200));
     Rect(cv, 18, 4, 4, 7, C(40, 50, 110));
     Rect(cv, 7, 16, 18, 12, C(235, 235, 225));
-    for (int l = 0; l < 3; l++) Rect(cv, 9, 19 + l * 3, 14, 1, C(120, 120, 140));
+    for (int l = 0; l < 3; l++)
+        Rect(cv, 9, 19 + l * 3, 14, 1, C(120, 120, 140));
     Disc(cv, 26, 26, 1.5f, frame ? C(255, 60, 40) : C(90, 30, 30));
     return cv;
 }
 
-Canvas TallyChar(unsigned char ch, int w) {
+Canvas TallyChar(unsigned char ch, int w)
+{
     Canvas cv(w, 16, kTally);
     int gw, gh;
     std::vector<float> cov = SmoothGlyph(ch, w == 16 ? 2.7f : 1.6f, 1.85f, 2.6f, gw, gh);
@@ -111,16 +126,20 @@ Canvas TallyChar(unsigned char ch, int w) {
     for (int pass = 0; pass < 2; pass++)
         for (int j = 0; j < gh; j++)
             for (int i = 0; i < gw; i++) {
-                if (cov[size_t(j) * gw + i] < 0.4f) continue;
-                if (pass == 0) cv.put(ox + i + 1, oy + j + 1, C(0, 20, 20));
-                else cv.put(ox + i, oy + j, Mix(C(255, 250, 200), C(240, 160, 30), j / 13.0f));
+                if (cov[size_t(j) * gw + i] < 0.4f)
+                    continue;
+                if (pass == 0)
+                    cv.put(ox + i + 1, oy + j + 1, C(0, 20, 20));
+                else
+                    cv.put(ox + i, oy + j, Mix(C(255, 250, 200), C(240, 160, 30), j / 13.0f));
             }
     return cv;
 }
 
 // The player at the tally: the status-bar face drawn twice as large over the shoulders,
 // rising a little with each breath.
-Canvas TallyPlayer(int breath) {
+Canvas TallyPlayer(int breath)
+{
     Canvas cv(96, 96, kTally);
     const Col tunic = C(35, 45, 130);
     float lift = breath ? 1.5f : 0;
@@ -134,16 +153,20 @@ Canvas TallyPlayer(int breath) {
     for (int y = 0; y < 32; y++)
         for (int x = 0; x < 24; x++) {
             Col c = face.at(x, y);
-            bool bg = std::fabs(c.r - kTally.r) < 1 && std::fabs(c.g - kTally.g) < 1 && std::fabs(c.b - kTally.b) < 1;
-            if (bg) continue;
+            bool bg = std::fabs(c.r - kTally.r) < 1 && std::fabs(c.g - kTally.g) < 1 &&
+                      std::fabs(c.b - kTally.b) < 1;
+            if (bg)
+                continue;
             for (int dy = 0; dy < 2; dy++)
-                for (int dx = 0; dx < 2; dx++) cv.put(ox + x * 2 + dx, oy + y * 2 + dy, c);
+                for (int dx = 0; dx < 2; dx++)
+                    cv.put(ox + x * 2 + dx, oy + y * 2 + dy, c);
         }
     return cv;
 }
 
 // A night view of the fortress for the title.
-Canvas TitleScene() {
+Canvas TitleScene()
+{
     Canvas cv(320, 200);
     for (int y = 0; y < 200; y++)
         for (int x = 0; x < 320; x++) {
@@ -160,20 +183,25 @@ Canvas TitleScene() {
     // Mountains, then the fortress on its rock.
     for (int x = 0; x < 320; x++) {
         float m1 = 125 + std::sin(x * 0.021f) * 18 + std::sin(x * 0.07f + 1) * 7;
-        for (int y = int(m1); y < 200; y++) cv.at(x, y) = Mix(C(40, 35, 70), C(25, 20, 40), (y - m1) / 60);
+        for (int y = int(m1); y < 200; y++)
+            cv.at(x, y) = Mix(C(40, 35, 70), C(25, 20, 40), (y - m1) / 60);
         float m2 = 158 + std::sin(x * 0.03f + 2) * 10 + std::sin(x * 0.11f) * 4;
-        for (int y = int(m2); y < 200; y++) cv.at(x, y) = C(20, 16, 24) * (1 + (Hash(x, y, 5) - 0.5f) * 0.2f);
+        for (int y = int(m2); y < 200; y++)
+            cv.at(x, y) = C(20, 16, 24) * (1 + (Hash(x, y, 5) - 0.5f) * 0.2f);
     }
     const Col wall = C(35, 30, 40), lit = C(255, 200, 90);
     auto tower = [&](int x, int w, int top) {
         Rect(cv, x, top, w, 200 - top, wall);
-        for (int m = 0; m < w; m += 6) Rect(cv, x + m, top - 5, 4, 5, wall);
+        for (int m = 0; m < w; m += 6)
+            Rect(cv, x + m, top - 5, 4, 5, wall);
         for (int wy = top + 10; wy < 170; wy += 18)
             for (int wx = x + 4; wx + 3 < x + w - 2; wx += 9)
-                if (Hash(wx, wy, 13) > 0.45f) Rect(cv, wx, wy, 3, 5, lit);
+                if (Hash(wx, wy, 13) > 0.45f)
+                    Rect(cv, wx, wy, 3, 5, lit);
     };
     Rect(cv, 70, 140, 180, 60, wall);
-    for (int m = 70; m < 250; m += 8) Rect(cv, m, 135, 5, 5, wall);
+    for (int m = 70; m < 250; m += 8)
+        Rect(cv, m, 135, 5, 5, wall);
     tower(60, 26, 112);
     tower(234, 26, 112);
     tower(132, 56, 84);
@@ -188,23 +216,33 @@ Canvas TitleScene() {
 
 // The credits over the night view of the fortress: the text on a dark panel between the
 // heading and the walls, a guard's lantern at each side of the gate.
-Canvas Credits() {
+Canvas Credits()
+{
     Canvas cv = TitleScene();
     for (int y = 0; y < 200; y++)
         for (int x = 0; x < 320; x++)
-            if (y < 150) cv.at(x, y) = cv.at(x, y) * 0.55f;
+            if (y < 150)
+                cv.at(x, y) = cv.at(x, y) * 0.55f;
     DrawTitle(cv, (320 - TitleWidth("HALVARD", 3)) / 2, 8, "HALVARD", kGold, kGoldDeep, 3);
     TowerEmblem(cv, 40, 22, 8, C(230, 200, 100), C(40, 30, 20));
     TowerEmblem(cv, 280, 22, 8, C(230, 200, 100), C(40, 30, 20));
     Rect(cv, 30, 42, 260, 100, C(10, 10, 24), 0.8f);
     Frame(cv, 30, 42, 260, 100, C(120, 130, 180), C(30, 30, 60));
-    const char* lines[] = {"A game on the Brakmor engine", "", "Code, pictures, sound, music and maps",
-                           "were all made for this project", "by the Brakmor team.", "", "The fortress, its guards and",
-                           "their colours are our own invention.", "", "Thank you for playing!"};
+    const char* lines[] = {"A game on the Brakmor engine",
+                           "",
+                           "Code, pictures, sound, music and maps",
+                           "were all made for this project",
+                           "by the Brakmor team.",
+                           "",
+                           "The fortress, its guards and",
+                           "their colours are our own invention.",
+                           "",
+                           "Thank you for playing!"};
     int y = 47;
     for (const char* line : lines) {
         std::string s = line;
-        DrawText(cv, (320 - TextWidth(s)) / 2, y, s, s.rfind("Thank", 0) == 0 ? kGold : C(210, 215, 235));
+        DrawText(cv, (320 - TextWidth(s)) / 2, y, s,
+                 s.rfind("Thank", 0) == 0 ? kGold : C(210, 215, 235));
         y += 9;
     }
     for (int side = -1; side <= 1; side += 2) {  // lanterns by the gate
@@ -216,7 +254,8 @@ Canvas Credits() {
     return cv;
 }
 
-Canvas Rating() {
+Canvas Rating()
+{
     Canvas cv(104, 80, kRating);
     Rect(cv, 2, 2, 100, 76, C(20, 20, 30));
     Frame(cv, 2, 2, 100, 76, C(240, 240, 240), C(120, 120, 130));
@@ -240,7 +279,8 @@ Canvas Rating() {
     return cv;
 }
 
-Canvas Paused() {
+Canvas Paused()
+{
     Canvas cv(64, 40, C(20, 20, 40));
     Frame(cv, 0, 0, 64, 40, C(160, 170, 220), C(40, 40, 80));
     Frame(cv, 2, 2, 60, 36, C(40, 40, 80), C(160, 170, 220));
@@ -251,7 +291,8 @@ Canvas Paused() {
     return cv;
 }
 
-Canvas GetReady() {
+Canvas GetReady()
+{
     Canvas cv(224, 48, C(16, 20, 40));
     Frame(cv, 0, 0, 224, 48, C(150, 160, 210), C(30, 30, 60));
     Frame(cv, 2, 2, 220, 44, C(30, 30, 60), C(150, 160, 210));
@@ -262,13 +303,15 @@ Canvas GetReady() {
     return cv;
 }
 
-Canvas Finished() {
+Canvas Finished()
+{
     Canvas cv(16, 12, kMenuBody);
     TowerEmblem(cv, 8, 6, 4, C(255, 210, 60), C(60, 20, 10));
     return cv;
 }
 
-Canvas ScoresTitle() {
+Canvas ScoresTitle()
+{
     Canvas cv = BackdropAt(0, 0, 320, 72);
     Rect(cv, 0, 10, 320, 22, C(0, 0, 0));
     DrawTitle(cv, (320 - TitleWidth("HIGH SCORES", 2)) / 2, 12, "HIGH SCORES", kGold, kGoldDeep, 2);
@@ -281,14 +324,16 @@ Canvas ScoresTitle() {
     return cv;
 }
 
-Canvas DifficultyFace(int skill) {
+Canvas DifficultyFace(int skill)
+{
     const int band[4] = {0, 1, 3, 5}, mood[4] = {1, 0, 0, 2};
     return PlayerFace(band[skill], 1, mood[skill], kMenuWindow);
 }
 
 }  // namespace
 
-void MakePictures(std::array<std::optional<Image>, kGraphicsChunks>& pics) {
+void MakePictures(std::array<std::optional<Image>, kGraphicsChunks>& pics)
+{
     auto put = [&](int chunk, const Canvas& cv) { pics[chunk] = ToImage(cv, false); };
     put(3, Backdrop());
     put(4, KeyStrip());
@@ -308,7 +353,8 @@ void MakePictures(std::array<std::optional<Image>, kGraphicsChunks>& pics) {
     put(18, Heading("DIGITIZED SOUND", 100, 65, 120, 16));
     put(19, Heading("MUSIC", 100, 130, 120, 16));
     put(20, Heading("HOW TOUGH ARE YOU?", 70, 68, 180, 20, C(255, 230, 140), C(230, 140, 40)));
-    for (int s = 0; s < 4; s++) put(21 + s, DifficultyFace(s));
+    for (int s = 0; s < 4; s++)
+        put(21 + s, DifficultyFace(s));
     put(25, DiskPic(0));
     put(26, DiskPic(1));
     put(27, Title("LOAD GAME", 60, 200));
@@ -318,9 +364,11 @@ void MakePictures(std::array<std::optional<Image>, kGraphicsChunks>& pics) {
     put(31, TallyPlayer(0));
     put(72, TallyPlayer(1));
     put(32, TallyChar(':', 8));
-    for (int d = 0; d < 10; d++) put(33 + d, TallyChar(uint8_t('0' + d), 16));
+    for (int d = 0; d < 10; d++)
+        put(33 + d, TallyChar(uint8_t('0' + d), 16));
     put(43, TallyChar('%', 16));
-    for (int l = 0; l < 26; l++) put(44 + l, TallyChar(uint8_t('A' + l), 16));
+    for (int l = 0; l < 26; l++)
+        put(44 + l, TallyChar(uint8_t('A' + l), 16));
     put(70, TallyChar('!', 8));
     put(71, TallyChar('\'', 8));
     put(73, TallyChar('-', 16));
@@ -331,7 +379,8 @@ void MakePictures(std::array<std::optional<Image>, kGraphicsChunks>& pics) {
     DrawText(scene, (320 - TextWidth(sub)) / 2, 178, sub, C(240, 220, 180));
     Canvas top(320, 80), bottom(320, 120);
     for (int y = 0; y < 200; y++)
-        for (int x = 0; x < 320; x++) (y < 80 ? top.at(x, y) : bottom.at(x, y - 80)) = scene.at(x, y);
+        for (int x = 0; x < 320; x++)
+            (y < 80 ? top.at(x, y) : bottom.at(x, y - 80)) = scene.at(x, y);
     pics[74] = ToImage(top, false, true);
     pics[75] = ToImage(bottom, false, true);
     put(77, Rating());

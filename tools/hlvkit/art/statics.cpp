@@ -9,13 +9,15 @@
 namespace hlv::art {
 namespace {
 
-Image Done(Canvas& cv) {
+Image Done(Canvas& cv)
+{
     Outline(cv);
     return ToImage(cv, true);
 }
 
 // A model on the floor, seen from a little above (statics are mostly below eye level).
-Image Solid(const Model& m, float elevation = 18, float scale = 1, float yaw = 0) {
+Image Solid(const Model& m, float elevation = 18, float scale = 1, float yaw = 0)
+{
     Canvas cv = SpriteCanvas();
     View v;
     v.elevation = elevation, v.scale = scale, v.yaw = yaw;
@@ -25,7 +27,8 @@ Image Solid(const Model& m, float elevation = 18, float scale = 1, float yaw = 0
 }
 
 // A model hanging from the ceiling: the top of the picture is the ceiling.
-Image Hanging(const Model& m, float elevation = -8) {
+Image Hanging(const Model& m, float elevation = -8)
+{
     Canvas cv = SpriteCanvas();
     View v;
     v.elevation = elevation, v.groundY = 63.5f;
@@ -33,33 +36,43 @@ Image Hanging(const Model& m, float elevation = -8) {
     return Done(cv);
 }
 
-void Shadow(Canvas& cv, float rx) { Ellipse(cv, 32, 62, rx, 2, C(10, 10, 10), 0.55f); }
+void Shadow(Canvas& cv, float rx)
+{
+    Ellipse(cv, 32, 62, rx, 2, C(10, 10, 10), 0.55f);
+}
 
-Model Barrel(Col wood, Col band, bool metal) {
+Model Barrel(Col wood, Col band, bool metal)
+{
     Model m;
     m.cylinder({0, 14, 0}, 10, 14, wood);
     m.ellipsoid({0, 14, 0}, {11, 12, 11}, wood * 1.05f);
-    for (float y : {4.0f, 24.0f}) m.cylinder({0, y, 0}, metal ? 10.8f : 11.2f, 1.2f, band);
-    if (metal) m.cylinder({0, 28.3f, 0}, 9.5f, 0.4f, wood * 0.8f);
+    for (float y : {4.0f, 24.0f})
+        m.cylinder({0, y, 0}, metal ? 10.8f : 11.2f, 1.2f, band);
+    if (metal)
+        m.cylinder({0, 28.3f, 0}, 9.5f, 0.4f, wood * 0.8f);
     return m;
 }
 
-Model Table(bool chairs) {
+Model Table(bool chairs)
+{
     Model m;
     const Col wood = C(135, 85, 45);
     m.box({0, 19, 0}, {16, 1.5f, 10}, wood);
     for (int sx = -1; sx <= 1; sx += 2)
-        for (int sz = -1; sz <= 1; sz += 2) m.box({sx * 14.0f, 9, sz * 8.0f}, {1.2f, 9, 1.2f}, wood * 0.8f);
+        for (int sz = -1; sz <= 1; sz += 2)
+            m.box({sx * 14.0f, 9, sz * 8.0f}, {1.2f, 9, 1.2f}, wood * 0.8f);
     if (chairs)
         for (int s = -1; s <= 1; s += 2) {
             m.box({s * 21.0f, 11, 0}, {4, 1, 4}, wood * 0.9f);
             m.box({s * 24.5f, 19, 0}, {0.8f, 8, 4}, wood * 0.9f);
-            for (int k = -1; k <= 1; k += 2) m.box({s * 21.0f, 5, k * 3.2f}, {0.8f, 5, 0.8f}, wood * 0.7f);
+            for (int k = -1; k <= 1; k += 2)
+                m.box({s * 21.0f, 5, k * 3.2f}, {0.8f, 5, 0.8f}, wood * 0.7f);
         }
     return m;
 }
 
-Model Lamp(Col shade, float height) {
+Model Lamp(Col shade, float height)
+{
     Model m;
     m.cylinder({0, 1, 0}, 6, 1, C(60, 60, 65));
     m.capsule({0, 1, 0}, {0, height, 0}, 1, C(150, 130, 60));
@@ -68,7 +81,8 @@ Model Lamp(Col shade, float height) {
     return m;
 }
 
-Model Pillar() {
+Model Pillar()
+{
     Model m;
     const Col stone = C(160, 155, 145);
     m.box({0, 2, 0}, {10, 2, 10}, stone * 0.9f);
@@ -76,20 +90,24 @@ Model Pillar() {
     m.box({0, 61.5f, 0}, {10, 2.5f, 10}, stone * 0.9f);
     for (int i = 0; i < 8; i++) {
         float a = i * 0.785f;
-        m.capsule({std::cos(a) * 7, 6, std::sin(a) * 7}, {std::cos(a) * 7, 58, std::sin(a) * 7}, 0.9f, stone * 0.85f);
+        m.capsule({std::cos(a) * 7, 6, std::sin(a) * 7}, {std::cos(a) * 7, 58, std::sin(a) * 7},
+                  0.9f, stone * 0.85f);
     }
     return m;
 }
 
-Model Plant(bool tree) {
+Model Plant(bool tree)
+{
     Model m;
     m.cylinder({0, 6, 0}, 7, 6, C(170, 90, 50));
     m.cylinder({0, 12, 0}, 8, 1, C(150, 80, 45));
-    if (tree) m.capsule({0, 12, 0}, {0, 34, 0}, 1.5f, C(100, 65, 35));
+    if (tree)
+        m.capsule({0, 12, 0}, {0, 34, 0}, 1.5f, C(100, 65, 35));
     int n = tree ? 9 : 6;
     for (int i = 0; i < n; i++) {
         float a = i * 2.4f, r = tree ? 8 : 5;
-        V3 c{std::cos(a) * r * Hash(i, 1, 7), (tree ? 40 : 17) + (Hash(i, 2, 7) - 0.5f) * (tree ? 14 : 6),
+        V3 c{std::cos(a) * r * Hash(i, 1, 7),
+             (tree ? 40 : 17) + (Hash(i, 2, 7) - 0.5f) * (tree ? 14 : 6),
              std::sin(a) * r * Hash(i, 3, 7)};
         float s = tree ? 7 + Hash(i, 4, 7) * 3 : 4.5f;
         m.ellipsoid(c, {s, s * 0.8f, s}, C(50, 120, 40) * (0.8f + Hash(i, 5, 7) * 0.4f));
@@ -97,7 +115,8 @@ Model Plant(bool tree) {
     return m;
 }
 
-Model Cage(int contents) {
+Model Cage(int contents)
+{
     Model m;
     const Col iron = C(90, 90, 95);
     m.cylinder({0, 1, 0}, 11, 1, iron);
@@ -105,7 +124,8 @@ Model Cage(int contents) {
     m.capsule({0, 42, 0}, {0, 63, 0}, 0.8f, iron * 0.8f);
     for (int i = 0; i < 10; i++) {
         float a = i * 0.628f;
-        m.capsule({std::cos(a) * 10.5f, 1, std::sin(a) * 10.5f}, {std::cos(a) * 10.5f, 41, std::sin(a) * 10.5f}, 0.6f, iron);
+        m.capsule({std::cos(a) * 10.5f, 1, std::sin(a) * 10.5f},
+                  {std::cos(a) * 10.5f, 41, std::sin(a) * 10.5f}, 0.6f, iron);
     }
     if (contents) {  // bones heaped in the bottom
         const Col bone = C(225, 220, 195);
@@ -118,13 +138,15 @@ Model Cage(int contents) {
     return m;
 }
 
-Model Bones(int seed) {
+Model Bones(int seed)
+{
     Model m;
     const Col bone = C(225, 220, 195);
     for (int i = 0; i < 6; i++) {
         float x = (Hash(i, seed, 1) - 0.5f) * 24, z = (Hash(i, seed, 2) - 0.5f) * 10;
         float a = Hash(i, seed, 3) * 6.28f;
-        m.capsule({x, 1, z}, {x + std::cos(a) * 7, 1.2f, z + std::sin(a) * 4}, 0.9f, bone * (0.9f + Hash(i, seed, 4) * 0.15f));
+        m.capsule({x, 1, z}, {x + std::cos(a) * 7, 1.2f, z + std::sin(a) * 4}, 0.9f,
+                  bone * (0.9f + Hash(i, seed, 4) * 0.15f));
     }
     m.ellipsoid({3, 2.8f, 1}, {2.9f, 2.7f, 3}, bone);
     m.ellipsoid({2, 2.8f, 3.8f}, {0.7f, 0.8f, 0.4f}, C(30, 25, 20));
@@ -132,11 +154,14 @@ Model Bones(int seed) {
     return m;
 }
 
-Model Armour() {
+Model Armour()
+{
     Look l;
     const Col steel = C(170, 175, 185);
-    l.tunic = steel, l.trousers = steel * 0.9f, l.head = steel, l.skin = steel * 0.8f, l.boots = steel * 0.7f;
-    l.belt = C(90, 60, 30), l.trim = C(200, 170, 80), l.gear = gCrest, l.arm = wNone, l.armour = true;
+    l.tunic = steel, l.trousers = steel * 0.9f, l.head = steel, l.skin = steel * 0.8f,
+    l.boots = steel * 0.7f;
+    l.belt = C(90, 60, 30), l.trim = C(200, 170, 80), l.gear = gCrest, l.arm = wNone,
+    l.armour = true;
     Pose p;
     p.hands = 3;
     Model m = BuildHuman(l, p);
@@ -146,15 +171,18 @@ Model Armour() {
     return m;
 }
 
-Model Statue() {
+Model Statue()
+{
     Look l;
     const Col stone = C(150, 150, 145);
-    l.tunic = stone, l.trousers = stone, l.head = stone, l.skin = stone, l.boots = stone, l.belt = stone, l.trim = stone;
+    l.tunic = stone, l.trousers = stone, l.head = stone, l.skin = stone, l.boots = stone,
+    l.belt = stone, l.trim = stone;
     l.gear = gHood, l.arm = wNone;
     Pose p;
     p.hands = 3;
     Model m = BuildHuman(l, p);
-    for (Prim& pr : m.prims) pr.glow = 0, pr.col = stone * (0.9f + 0.1f * pr.col.r / 255.0f);
+    for (Prim& pr : m.prims)
+        pr.glow = 0, pr.col = stone * (0.9f + 0.1f * pr.col.r / 255.0f);
     m.transform(M3{}, {}, {0, 8, 0});
     Model s;
     s.box({0, 4, 0}, {11, 4, 8}, C(120, 115, 110));
@@ -167,35 +195,40 @@ Model Statue() {
     return s;
 }
 
-Model Well(bool water) {
+Model Well(bool water)
+{
     Model m;
     const Col stone = C(140, 135, 125);
     for (int i = 0; i < 12; i++) {
         float a = i * 0.5236f;
-        m.box({std::cos(a) * 11, 7, std::sin(a) * 11}, {3.4f, 7 - (i % 2) * 0.6f, 2}, stone * (0.85f + Hash(i, 0, 9) * 0.3f),
-              RotY(-a * 57.3f));
+        m.box({std::cos(a) * 11, 7, std::sin(a) * 11}, {3.4f, 7 - (i % 2) * 0.6f, 2},
+              stone * (0.85f + Hash(i, 0, 9) * 0.3f), RotY(-a * 57.3f));
     }
     m.cylinder({0, 11, 0}, 9, 0.5f, water ? C(40, 80, 160) : C(20, 18, 16));
-    for (int s = -1; s <= 1; s += 2) m.box({s * 12.0f, 20, 0}, {1.2f, 13, 1.2f}, C(110, 70, 35));
+    for (int s = -1; s <= 1; s += 2)
+        m.box({s * 12.0f, 20, 0}, {1.2f, 13, 1.2f}, C(110, 70, 35));
     m.box({0, 32, 0}, {14, 1.2f, 1.2f}, C(110, 70, 35));
     m.capsule({0, 32, 0}, {0, 22, 0}, 0.4f, C(150, 140, 110));
     m.cylinder({0, 20, 0}, 2.2f, 2, C(120, 80, 40));
     return m;
 }
 
-Model Crate(int stack) {
+Model Crate(int stack)
+{
     Model m;
     const Col wood = C(160, 115, 60);
     for (int i = 0; i < stack; i++) {
         V3 c{i == 2 ? 0.0f : (i ? 8.0f : -6.0f), i == 2 ? 22.5f : 7.5f, i == 1 ? -3.0f : 0.0f};
         M3 r = RotY(i * 17.0f);
         m.box(c, {7.5f, 7.5f, 7.5f}, wood * (0.9f + 0.1f * i), r);
-        for (int e = -1; e <= 1; e += 2) m.box(c + r.apply({0, e * 6.5f, 7.6f}), {7.5f, 1, 0.3f}, wood * 0.7f, r);
+        for (int e = -1; e <= 1; e += 2)
+            m.box(c + r.apply({0, e * 6.5f, 7.6f}), {7.5f, 1, 0.3f}, wood * 0.7f, r);
     }
     return m;
 }
 
-Model Brazier() {
+Model Brazier()
+{
     Model m;
     m.capsule({0, 0, 0}, {0, 38, 0}, 1.6f, C(80, 80, 85));
     for (int i = 0; i < 3; i++) {
@@ -213,18 +246,21 @@ Model Brazier() {
     return m;
 }
 
-Model Stove() {
+Model Stove()
+{
     Model m;
     const Col iron = C(70, 70, 78);
     m.box({0, 12, 0}, {12, 12, 9}, iron);
     m.box({0, 9, 9.2f}, {6, 5, 0.3f}, C(40, 40, 45));
     m.box({0, 9, 9.5f}, {4.5f, 3.5f, 0.2f}, C(255, 150, 40)).glow = 1;
     m.cylinder({7, 38, -4}, 2.5f, 14, iron * 0.9f);
-    for (int s = -1; s <= 1; s += 2) m.cylinder({s * 5.5f, 24.5f, 1}, 3.5f, 0.6f, C(40, 40, 45));
+    for (int s = -1; s <= 1; s += 2)
+        m.cylinder({s * 5.5f, 24.5f, 1}, 3.5f, 0.6f, C(40, 40, 45));
     return m;
 }
 
-Model Bed() {
+Model Bed()
+{
     Model m;
     const Col wood = C(120, 80, 45);
     m.box({0, 7, 0}, {11, 2, 22}, wood);
@@ -233,20 +269,25 @@ Model Bed() {
     m.ellipsoid({0, 12.5f, -15}, {7, 2, 3.5f}, C(235, 235, 225));
     m.box({0, 13, -22}, {11, 13, 1}, wood * 0.9f);
     for (int s = -1; s <= 1; s += 2)
-        for (int e = -1; e <= 1; e += 2) m.box({s * 10.0f, 3, e * 21.0f}, {1, 3, 1}, wood * 0.8f);
+        for (int e = -1; e <= 1; e += 2)
+            m.box({s * 10.0f, 3, e * 21.0f}, {1, 3, 1}, wood * 0.8f);
     return m;
 }
 
-Model Flag() {
+Model Flag()
+{
     Model m;
     m.cylinder({0, 1.5f, 0}, 6, 1.5f, C(90, 90, 95));
     m.capsule({0, 1, 0}, {0, 62, 0}, 1, C(150, 120, 60));
     m.ellipsoid({0, 62, 0}, {1.8f, 1.8f, 1.8f}, C(220, 190, 70));
-    for (int i = 0; i < 6; i++) m.box({6.0f + i * 2.1f, 48, std::sin(i * 1.2f) * 1.2f}, {1.1f, 10, 0.4f}, i % 2 ? C(150, 25, 25) : C(160, 30, 30));
+    for (int i = 0; i < 6; i++)
+        m.box({6.0f + i * 2.1f, 48, std::sin(i * 1.2f) * 1.2f}, {1.1f, 10, 0.4f},
+              i % 2 ? C(150, 25, 25) : C(160, 30, 30));
     return m;
 }
 
-Model Rack() {
+Model Rack()
+{
     Model m;
     const Col wood = C(110, 70, 35);
     m.box({0, 2, 0}, {14, 2, 4}, wood);
@@ -259,7 +300,8 @@ Model Rack() {
     return m;
 }
 
-Model Urn() {
+Model Urn()
+{
     Model m;
     const Col blue = C(50, 80, 170);
     m.ellipsoid({0, 12, 0}, {8, 11, 8}, blue);
@@ -270,7 +312,8 @@ Model Urn() {
     return m;
 }
 
-Model Basin() {
+Model Basin()
+{
     Model m;
     const Col stone = C(150, 150, 155);
     m.cylinder({0, 7, 0}, 3.5f, 7, stone * 0.9f);
@@ -280,10 +323,12 @@ Model Basin() {
     return m;
 }
 
-Model Pots() {
+Model Pots()
+{
     Model m;
     m.box({0, 60, 0}, {18, 1, 1}, C(90, 90, 95));
-    for (int s = -1; s <= 1; s += 2) m.capsule({s * 14.0f, 67, 0}, {s * 14.0f, 60, 0}, 0.8f, C(70, 70, 70));
+    for (int s = -1; s <= 1; s += 2)
+        m.capsule({s * 14.0f, 67, 0}, {s * 14.0f, 60, 0}, 0.8f, C(70, 70, 70));
     for (int i = 0; i < 4; i++) {
         float x = -13.5f + i * 9;
         float drop = 48 - (i % 2) * 6;
@@ -293,18 +338,21 @@ Model Pots() {
     return m;
 }
 
-Model Chains() {
+Model Chains()
+{
     Model m;
     for (int c = 0; c < 3; c++) {
         float x = -10 + c * 10.0f, len = 18 + c * 9 % 14;
         for (int l = 0; l < int(len / 3); l++)
-            m.ellipsoid({x, 62.0f - l * 3, 0}, {l % 2 ? 0.6f : 1.3f, 1.8f, l % 2 ? 1.3f : 0.6f}, C(110, 110, 115));
+            m.ellipsoid({x, 62.0f - l * 3, 0}, {l % 2 ? 0.6f : 1.3f, 1.8f, l % 2 ? 1.3f : 0.6f},
+                        C(110, 110, 115));
         m.box({x, 62.0f - len - 1, 0}, {1, 1.8f, 1}, C(90, 90, 95));
     }
     return m;
 }
 
-Model Chandelier() {
+Model Chandelier()
+{
     Model m;
     m.capsule({0, 63, 0}, {0, 50, 0}, 0.6f, C(120, 100, 50));
     m.cylinder({0, 48, 0}, 14, 1, C(170, 140, 60));
@@ -317,7 +365,8 @@ Model Chandelier() {
     return m;
 }
 
-Model CeilingLamp() {
+Model CeilingLamp()
+{
     Model m;
     m.capsule({0, 67, 0}, {0, 52, 0}, 0.7f, C(60, 60, 60));
     m.ellipsoid({0, 49, 0}, {9, 4, 9}, C(40, 130, 70));
@@ -325,7 +374,8 @@ Model CeilingLamp() {
     return m;
 }
 
-Model Bucket() {
+Model Bucket()
+{
     Model m;
     m.cylinder({0, 5, 0}, 5, 5, C(120, 120, 125));
     m.cylinder({0, 9.6f, 0}, 4.4f, 0.3f, C(60, 100, 170));
@@ -336,14 +386,16 @@ Model Bucket() {
 
 // ---- pickups ----
 
-Canvas KeyItem(Col metal) {
+Canvas KeyItem(Col metal)
+{
     Canvas cv = SpriteCanvas();
     Shadow(cv, 9);
     Disc(cv, 26, 50, 6, metal);
     Disc(cv, 26, 50, 2.5f, Col{}, 0);
     for (int y = 47; y < 54; y++)
         for (int x = 23; x < 30; x++)
-            if (std::hypot(x + 0.5f - 26, y + 0.5f - 50) < 2.5f) cv.al(x, y) = 0;
+            if (std::hypot(x + 0.5f - 26, y + 0.5f - 50) < 2.5f)
+                cv.al(x, y) = 0;
     Rect(cv, 31, 49, 13, 3, metal);
     Rect(cv, 39, 52, 2, 4, metal), Rect(cv, 42, 52, 2, 3, metal);
     Rect(cv, 31, 49, 13, 1, metal * 1.3f);
@@ -351,13 +403,15 @@ Canvas KeyItem(Col metal) {
     return cv;
 }
 
-Canvas Food(bool bowl) {
+Canvas Food(bool bowl)
+{
     Canvas cv = SpriteCanvas();
     Shadow(cv, 14);
     if (bowl) {
         Ellipse(cv, 32, 55, 11, 6, C(150, 90, 50));
         Ellipse(cv, 32, 52, 10, 3.5f, C(120, 70, 30));
-        for (int i = 0; i < 6; i++) Disc(cv, 26 + i * 2.3f, 51.5f + (i % 2), 1.6f, C(170, 110, 60));
+        for (int i = 0; i < 6; i++)
+            Disc(cv, 26 + i * 2.3f, 51.5f + (i % 2), 1.6f, C(170, 110, 60));
         return cv;
     }
     Ellipse(cv, 32, 56, 16, 5, C(230, 230, 225));
@@ -370,7 +424,8 @@ Canvas Food(bool bowl) {
     return cv;
 }
 
-Canvas FirstAid() {
+Canvas FirstAid()
+{
     Canvas cv = SpriteCanvas();
     Shadow(cv, 15);
     Model m;
@@ -387,7 +442,8 @@ Canvas FirstAid() {
     return cv;
 }
 
-Canvas Clip(bool box) {
+Canvas Clip(bool box)
+{
     Canvas cv = SpriteCanvas();
     Shadow(cv, box ? 14 : 8);
     Model m;
@@ -398,11 +454,14 @@ Canvas Clip(bool box) {
     } else {
         // A magazine lying on its side, the top rounds showing at its mouth: flat shapes read
         // better at this size than a small model.
-        const Col steel = C(78, 82, 94), lit = C(140, 146, 160), dark = C(40, 42, 50), brass = C(225, 180, 60);
+        const Col steel = C(78, 82, 94), lit = C(140, 146, 160), dark = C(40, 42, 50),
+                  brass = C(225, 180, 60);
         Poly(cv, {21.5f, 50.5f, 41, 48.5f, 43, 56.5f, 23.5f, 58.5f}, dark);
         Poly(cv, {22.5f, 51, 40.5f, 49.2f, 41.8f, 54.5f, 23.5f, 56.5f}, steel);
         Line(cv, 23, 51.6f, 40.4f, 49.8f, 1.0f, lit);
-        for (int i = 0; i < 3; i++) Line(cv, 27 + i * 4.5f, 52.2f - i * 0.45f, 27.6f + i * 4.5f, 56 - i * 0.45f, 0.7f, dark);
+        for (int i = 0; i < 3; i++)
+            Line(cv, 27 + i * 4.5f, 52.2f - i * 0.45f, 27.6f + i * 4.5f, 56 - i * 0.45f, 0.7f,
+                 dark);
         Poly(cv, {40.5f, 48, 43.5f, 47.8f, 45, 56.2f, 42, 56.8f}, dark);  // floor plate
         for (int i = 0; i < 2; i++) {
             float y = 51.5f + i * 2.6f;
@@ -418,56 +477,64 @@ Canvas Clip(bool box) {
     return cv;
 }
 
-Canvas GunItem(int weapon) {
+Canvas GunItem(int weapon)
+{
     Canvas cv = SpriteCanvas();
     Shadow(cv, 18);
     DrawGunSide(cv, weapon, 32, 40, 0.9f);
     return cv;
 }
 
-Model Treasure(int kind) {
+Model Treasure(int kind)
+{
     Model m;
     const Col gold = C(235, 185, 45), silver = C(210, 210, 220);
     switch (kind) {
-        case 0:  // a pile of coins
-            for (int i = 0; i < 14; i++) {
-                float a = i * 2.4f, r = 1 + (i % 5) * 1.6f;
-                m.cylinder({std::cos(a) * r, 0.6f + (i / 5) * 1.3f, std::sin(a) * r}, 2.4f, 0.5f, gold * (0.85f + Hash(i, 0, 3) * 0.3f));
-            }
-            break;
-        case 1:  // a goblet
-            m.cylinder({0, 0.8f, 0}, 5, 0.8f, gold);
-            m.capsule({0, 1, 0}, {0, 9, 0}, 1.1f, gold);
-            m.ellipsoid({0, 13, 0}, {5, 5, 5}, gold);
-            m.cylinder({0, 16.5f, 0}, 5, 1.2f, gold * 1.05f);
-            m.ellipsoid({0, 12.5f, 4.6f}, {1.2f, 1.2f, 0.6f}, C(200, 20, 40));
-            break;
-        case 2:  // a jewelled casket
-            m.box({0, 5, 0}, {10, 5, 6}, C(120, 60, 25));
-            m.box({0, 11, 0}, {10.3f, 1.5f, 6.3f}, gold);
-            m.box({0, 5, 6.1f}, {2, 2, 0.3f}, gold);
-            for (int i = 0; i < 3; i++) m.ellipsoid({-6.0f + i * 6, 8, 6.2f}, {1, 1, 0.5f}, i == 1 ? C(40, 180, 60) : C(200, 30, 40));
-            break;
-        case 3:  // a crown
-            m.cylinder({0, 3.5f, 0}, 8, 3.5f, gold);
-            for (int i = 0; i < 8; i++) {
-                float a = i * 0.785f;
-                m.ellipsoid({std::cos(a) * 7.8f, 8.5f, std::sin(a) * 7.8f}, {1.3f, 2.8f, 1.3f}, gold);
-                m.ellipsoid({std::cos(a) * 8.1f, 3.5f, std::sin(a) * 8.1f}, {1, 1, 1}, i % 2 ? C(200, 20, 40) : C(40, 90, 220));
-            }
-            m.cylinder({0, 2, 0}, 7.4f, 1.6f, C(150, 20, 40));
-            (void)silver;
-            break;
+    case 0:  // a pile of coins
+        for (int i = 0; i < 14; i++) {
+            float a = i * 2.4f, r = 1 + (i % 5) * 1.6f;
+            m.cylinder({std::cos(a) * r, 0.6f + (i / 5) * 1.3f, std::sin(a) * r}, 2.4f, 0.5f,
+                       gold * (0.85f + Hash(i, 0, 3) * 0.3f));
+        }
+        break;
+    case 1:  // a goblet
+        m.cylinder({0, 0.8f, 0}, 5, 0.8f, gold);
+        m.capsule({0, 1, 0}, {0, 9, 0}, 1.1f, gold);
+        m.ellipsoid({0, 13, 0}, {5, 5, 5}, gold);
+        m.cylinder({0, 16.5f, 0}, 5, 1.2f, gold * 1.05f);
+        m.ellipsoid({0, 12.5f, 4.6f}, {1.2f, 1.2f, 0.6f}, C(200, 20, 40));
+        break;
+    case 2:  // a jewelled casket
+        m.box({0, 5, 0}, {10, 5, 6}, C(120, 60, 25));
+        m.box({0, 11, 0}, {10.3f, 1.5f, 6.3f}, gold);
+        m.box({0, 5, 6.1f}, {2, 2, 0.3f}, gold);
+        for (int i = 0; i < 3; i++)
+            m.ellipsoid({-6.0f + i * 6, 8, 6.2f}, {1, 1, 0.5f},
+                        i == 1 ? C(40, 180, 60) : C(200, 30, 40));
+        break;
+    case 3:  // a crown
+        m.cylinder({0, 3.5f, 0}, 8, 3.5f, gold);
+        for (int i = 0; i < 8; i++) {
+            float a = i * 0.785f;
+            m.ellipsoid({std::cos(a) * 7.8f, 8.5f, std::sin(a) * 7.8f}, {1.3f, 2.8f, 1.3f}, gold);
+            m.ellipsoid({std::cos(a) * 8.1f, 3.5f, std::sin(a) * 8.1f}, {1, 1, 1},
+                        i % 2 ? C(200, 20, 40) : C(40, 90, 220));
+        }
+        m.cylinder({0, 2, 0}, 7.4f, 1.6f, C(150, 20, 40));
+        (void)silver;
+        break;
     }
     return m;
 }
 
-Canvas Glowing(Col core, Col rim, float y, float r) {
+Canvas Glowing(Col core, Col rim, float y, float r)
+{
     Canvas cv = SpriteCanvas();
     for (int j = 0; j < 64; j++)
         for (int i = 0; i < 64; i++) {
             float d = std::hypot(i + 0.5f - 32, j + 0.5f - y);
-            if (d < r * 1.6f && d > r) cv.put(i, j, rim, (r * 1.6f - d) / (r * 0.6f) * 0.9f);
+            if (d < r * 1.6f && d > r)
+                cv.put(i, j, rim, (r * 1.6f - d) / (r * 0.6f) * 0.9f);
         }
     Disc(cv, 32, y, r, rim);
     Disc(cv, 32, y, r * 0.72f, core);
@@ -475,7 +542,8 @@ Canvas Glowing(Col core, Col rim, float y, float r) {
     return cv;
 }
 
-Canvas Relic() {
+Canvas Relic()
+{
     Canvas cv = SpriteCanvas();
     Model m;
     m.cylinder({0, 2, 0}, 7, 2, C(120, 110, 100));
@@ -489,12 +557,14 @@ Canvas Relic() {
     Poly(cv, {26, 40, 32, 40, 32, 50}, C(60, 160, 210));
     for (int k = 0; k < 6; k++) {
         float a = k * 1.047f;
-        Line(cv, 32 + std::cos(a) * 10, 40 + std::sin(a) * 10, 32 + std::cos(a) * 14, 40 + std::sin(a) * 14, 1, C(200, 245, 255), 0.8f);
+        Line(cv, 32 + std::cos(a) * 10, 40 + std::sin(a) * 10, 32 + std::cos(a) * 14,
+             40 + std::sin(a) * 14, 1, C(200, 245, 255), 0.8f);
     }
     return cv;
 }
 
-Canvas Gibs(int seed) {
+Canvas Gibs(int seed)
+{
     Canvas cv = SpriteCanvas();
     Ellipse(cv, 32, 60, 18, 3.5f, C(120, 0, 0));
     Ellipse(cv, 30, 59.5f, 11, 2.4f, C(160, 10, 10));
@@ -502,39 +572,46 @@ Canvas Gibs(int seed) {
     View v;
     v.elevation = 18, v.groundY = 62.5f;
     Render(cv, m, v);
-    for (int i = 0; i < 5; i++) Disc(cv, 20 + Hash(i, seed, 8) * 24, 55 + Hash(i, seed, 9) * 6, 1.5f, C(150, 0, 0));
+    for (int i = 0; i < 5; i++)
+        Disc(cv, 20 + Hash(i, seed, 8) * 24, 55 + Hash(i, seed, 9) * 6, 1.5f, C(150, 0, 0));
     return cv;
 }
 
-Canvas FloorBits(int kind) {
+Canvas FloorBits(int kind)
+{
     Canvas cv = SpriteCanvas();
     switch (kind) {
-        case 0:  // a puddle of water
-            Ellipse(cv, 32, 60, 20, 3.5f, C(40, 70, 130));
-            Ellipse(cv, 28, 59.5f, 9, 1.5f, C(110, 150, 210));
-            break;
-        case 1:  // straw
-            for (int i = 0; i < 40; i++) {
-                float x = 12 + Hash(i, 1, 4) * 40, y = 55 + Hash(i, 2, 4) * 7, a = (Hash(i, 3, 4) - 0.5f) * 1.2f;
-                Line(cv, x, y, x + std::cos(a) * 6, y + std::sin(a) * 2, 1, C(215, 185, 55) * (0.8f + Hash(i, 5, 4) * 0.4f));
-            }
-            break;
-        case 2:  // rubble
-            for (int i = 0; i < 9; i++) {
-                float x = 16 + Hash(i, 1, 6) * 32, y = 55 + Hash(i, 2, 6) * 6, r = 2 + Hash(i, 3, 6) * 3;
-                Ellipse(cv, x, y, r, r * 0.7f, C(120, 115, 110) * (0.7f + Hash(i, 4, 6) * 0.5f));
-            }
-            break;
+    case 0:  // a puddle of water
+        Ellipse(cv, 32, 60, 20, 3.5f, C(40, 70, 130));
+        Ellipse(cv, 28, 59.5f, 9, 1.5f, C(110, 150, 210));
+        break;
+    case 1:  // straw
+        for (int i = 0; i < 40; i++) {
+            float x = 12 + Hash(i, 1, 4) * 40, y = 55 + Hash(i, 2, 4) * 7,
+                  a = (Hash(i, 3, 4) - 0.5f) * 1.2f;
+            Line(cv, x, y, x + std::cos(a) * 6, y + std::sin(a) * 2, 1,
+                 C(215, 185, 55) * (0.8f + Hash(i, 5, 4) * 0.4f));
+        }
+        break;
+    case 2:  // rubble
+        for (int i = 0; i < 9; i++) {
+            float x = 16 + Hash(i, 1, 6) * 32, y = 55 + Hash(i, 2, 6) * 6,
+                  r = 2 + Hash(i, 3, 6) * 3;
+            Ellipse(cv, x, y, r, r * 0.7f, C(120, 115, 110) * (0.7f + Hash(i, 4, 6) * 0.5f));
+        }
+        break;
     }
     return cv;
 }
 
-Canvas Basket() {
+Canvas Basket()
+{
     Canvas cv = SpriteCanvas();
     Shadow(cv, 12);
     Model m;
     m.cylinder({0, 5, 0}, 8, 5, C(180, 140, 70));
-    for (int i = 0; i < 3; i++) m.cylinder({0, 2.0f + i * 3.5f, 0}, 8.2f, 0.5f, C(140, 100, 45));
+    for (int i = 0; i < 3; i++)
+        m.cylinder({0, 2.0f + i * 3.5f, 0}, 8.2f, 0.5f, C(140, 100, 45));
     m.cylinder({0, 9.8f, 0}, 7.2f, 0.3f, C(60, 45, 25));
     View v;
     v.elevation = 22, v.groundY = 62.5f;
@@ -542,7 +619,8 @@ Canvas Basket() {
     return cv;
 }
 
-Canvas DemoMarker() {
+Canvas DemoMarker()
+{
     Canvas cv = SpriteCanvas();
     int w = TextWidth("DEMO");
     Rect(cv, 32 - w / 2 - 2, 1, w + 4, 11, C(20, 20, 20));
@@ -552,7 +630,8 @@ Canvas DemoMarker() {
 
 }  // namespace
 
-void MakeStatics(std::vector<Image>& s) {
+void MakeStatics(std::vector<Image>& s)
+{
     Canvas demo = DemoMarker();
     s[0] = ToImage(demo, true);
     s[1] = ToImage(SpriteCanvas(), true);  // unused page: nothing drawn
@@ -586,7 +665,8 @@ void MakeStatics(std::vector<Image>& s) {
     c = Clip(false), s[28] = Done(c);
     c = GunItem(2), s[29] = Done(c);
     c = GunItem(3), s[30] = Done(c);
-    for (int t = 0; t < 4; t++) s[31 + t] = Solid(Treasure(t), 25, 1.6f);
+    for (int t = 0; t < 4; t++)
+        s[31 + t] = Solid(Treasure(t), 25, 1.6f);
     c = Glowing(C(120, 170, 255), C(40, 80, 230), 50, 8), s[35] = Done(c);
     c = Gibs(1), s[36] = Done(c);
     s[37] = Solid(Barrel(C(140, 90, 45), C(70, 70, 75), false));

@@ -10,10 +10,18 @@
 namespace hlv::art {
 namespace {
 
-enum Mat { mGrey, mBlue, mBrick, mWood, mMetal, mMoss, mSand, mDark, mPurple, mCave, mPlaster, mLift, mBurnt, mRust,
-           mWoodDark, mGreyBig, mBlueBig };
-enum Orn { oNone, oBanner, oPlaque, oTorch, oBars, oArch, oPainting, oVent, oCracks, oChart, oSign, oHazard,
-           oPipes, oLamp, oAlcove, oCrystal, oGlass, oRack, oNotice, oSwitchUp, oSwitchDown, oLiftLights, oScratch, oShield, oGrate, oChains, oValve, oSconce };
+// Kept packed: one name a line would run these lists to fifty lines.
+// clang-format off
+enum Mat {
+    mGrey, mBlue, mBrick, mWood, mMetal, mMoss, mSand, mDark, mPurple, mCave, mPlaster, mLift,
+    mBurnt, mRust, mWoodDark, mGreyBig, mBlueBig
+};
+enum Orn {
+    oNone, oBanner, oPlaque, oTorch, oBars, oArch, oPainting, oVent, oCracks, oChart, oSign,
+    oHazard, oPipes, oLamp, oAlcove, oCrystal, oGlass, oRack, oNotice, oSwitchUp, oSwitchDown,
+    oLiftLights, oScratch, oShield, oGrate, oChains, oValve, oSconce
+};
+// clang-format on
 
 struct WallDef {
     Mat mat;
@@ -23,29 +31,35 @@ struct WallDef {
 
 // Wall codes 1..63 (index = code - 1). docs/art.md lists them for map makers.
 constexpr WallDef kWalls[63] = {
-    {mGrey, oNone, 0},      {mGrey, oBanner, 0},   {mGrey, oShield, 0},     {mWood, oNone, 0},
-    {mWood, oPainting, 0},  {mWood, oPlaque, 1},   {mBlue, oNone, 0},       {mBlue, oBars, 0},
-    {mBlue, oCracks, 0},    {mBrick, oNone, 0},    {mBrick, oBanner, 1},    {mBrick, oTorch, 0},
-    {mMetal, oNone, 0},     {mMetal, oVent, 0},    {mMetal, oHazard, 0},    {mMoss, oNone, 0},
-    {mMoss, oCracks, 1},    {mSand, oNone, 0},     {mSand, oArch, 0},       {mDark, oNone, 0},
-    {mLift, oSwitchUp, 0},  {mLift, oSwitchDown, 0}, {mLift, oNone, 0},     {mLift, oLiftLights, 0},
-    {mPurple, oNone, 0},    {mPurple, oBanner, 2}, {mCave, oNone, 0},       {mCave, oLamp, 0},
-    {mPlaster, oNone, 0},   {mPlaster, oChart, 0}, {mPlaster, oPainting, 1}, {mGrey, oChains, 0},
-    {mGrey, oGrate, 1},     {mGrey, oArch, 0},     {mWood, oRack, 0},       {mBrick, oVent, 0},
-    {mMetal, oSign, 0},     {mBlue, oPlaque, 2},   {mSand, oBanner, 3},     {mDark, oTorch, 0},
-    {mDark, oGrate, 0},     {mBurnt, oNone, 0},    {mRust, oNone, 0},       {mMoss, oBars, 0},
-    {mCave, oCracks, 2},    {mWoodDark, oNone, 0}, {mPlaster, oNotice, 0},  {mGreyBig, oNone, 0},
-    {mBlueBig, oNone, 0},   {mBrick, oPainting, 2}, {mMetal, oPipes, 0},    {mGrey, oAlcove, 0},
-    {mSand, oPlaque, 3},    {mPurple, oSconce, 0},  {mDark, oPlaque, 0},     {mCave, oCrystal, 0},
-    {mWood, oBanner, 4},    {mMetal, oValve, 0},    {mPlaster, oNone, 1},    {mBrick, oArch, 1},
-    {mGreyBig, oShield, 1},   {mGrey, oGlass, 0},    {mGrey, oScratch, 0},
+    {mGrey, oNone, 0},        {mGrey, oBanner, 0},    {mGrey, oShield, 0},
+    {mWood, oNone, 0},        {mWood, oPainting, 0},  {mWood, oPlaque, 1},
+    {mBlue, oNone, 0},        {mBlue, oBars, 0},      {mBlue, oCracks, 0},
+    {mBrick, oNone, 0},       {mBrick, oBanner, 1},   {mBrick, oTorch, 0},
+    {mMetal, oNone, 0},       {mMetal, oVent, 0},     {mMetal, oHazard, 0},
+    {mMoss, oNone, 0},        {mMoss, oCracks, 1},    {mSand, oNone, 0},
+    {mSand, oArch, 0},        {mDark, oNone, 0},      {mLift, oSwitchUp, 0},
+    {mLift, oSwitchDown, 0},  {mLift, oNone, 0},      {mLift, oLiftLights, 0},
+    {mPurple, oNone, 0},      {mPurple, oBanner, 2},  {mCave, oNone, 0},
+    {mCave, oLamp, 0},        {mPlaster, oNone, 0},   {mPlaster, oChart, 0},
+    {mPlaster, oPainting, 1}, {mGrey, oChains, 0},    {mGrey, oGrate, 1},
+    {mGrey, oArch, 0},        {mWood, oRack, 0},      {mBrick, oVent, 0},
+    {mMetal, oSign, 0},       {mBlue, oPlaque, 2},    {mSand, oBanner, 3},
+    {mDark, oTorch, 0},       {mDark, oGrate, 0},     {mBurnt, oNone, 0},
+    {mRust, oNone, 0},        {mMoss, oBars, 0},      {mCave, oCracks, 2},
+    {mWoodDark, oNone, 0},    {mPlaster, oNotice, 0}, {mGreyBig, oNone, 0},
+    {mBlueBig, oNone, 0},     {mBrick, oPainting, 2}, {mMetal, oPipes, 0},
+    {mGrey, oAlcove, 0},      {mSand, oPlaque, 3},    {mPurple, oSconce, 0},
+    {mDark, oPlaque, 0},      {mCave, oCrystal, 0},   {mWood, oBanner, 4},
+    {mMetal, oValve, 0},      {mPlaster, oNone, 1},   {mBrick, oArch, 1},
+    {mGreyBig, oShield, 1},   {mGrey, oGlass, 0},     {mGrey, oScratch, 0},
 };
 
 // ---- materials ----
 
 // Courses of blocks; odd courses are offset by half a block. Everything repeats every 64
 // pixels sideways so neighbouring tiles join.
-Canvas Blocks(Col base, int bw, int bh, float vary, int seed, Col mortar) {
+Canvas Blocks(Col base, int bw, int bh, float vary, int seed, Col mortar)
+{
     Canvas cv(64, 64);
     for (int y = 0; y < 64; y++) {
         int row = y / bh, yin = y % bh;
@@ -58,16 +72,20 @@ Canvas Blocks(Col base, int bw, int bh, float vary, int seed, Col mortar) {
             float fine = Hash(x, y, seed + 3) - 0.5f;
             Col c = base * (1 + v * vary + grain * 0.35f + fine * 0.12f);
             // Bevel: light from above left, shadow below right of each block.
-            if (yin == 1 || xin == 1) c = c * 1.18f;
-            if (yin == bh - 2 || xin == bw - 2) c = c * 0.78f;
-            if (yin == 0 || xin == 0) c = mortar * (0.9f + fine * 0.3f);
+            if (yin == 1 || xin == 1)
+                c = c * 1.18f;
+            if (yin == bh - 2 || xin == bw - 2)
+                c = c * 0.78f;
+            if (yin == 0 || xin == 0)
+                c = mortar * (0.9f + fine * 0.3f);
             cv.at(x, y) = c;
         }
     }
     return cv;
 }
 
-Canvas Planks(Col base, int seed) {
+Canvas Planks(Col base, int seed)
+{
     Canvas cv(64, 64);
     for (int y = 0; y < 64; y++)
         for (int x = 0; x < 64; x++) {
@@ -76,18 +94,24 @@ Canvas Planks(Col base, int seed) {
             float grain = Noise(x * 1.3f + plank * 17, y / 9.0f, seed) - 0.5f;
             float ring = std::sin((x + grain * 6) * 1.7f + plank) * 0.08f;
             Col c = base * (1 + v * 0.25f + grain * 0.3f + ring);
-            if (xin == 0) c = base * 0.35f;
-            if (xin == 1) c = c * 0.8f;
-            if (xin == 15) c = c * 1.12f;
-            if (y < 4 || y >= 60) c = base * (y == 3 || y == 60 ? 0.45f : 0.8f + 0.1f * (y & 1));
+            if (xin == 0)
+                c = base * 0.35f;
+            if (xin == 1)
+                c = c * 0.8f;
+            if (xin == 15)
+                c = c * 1.12f;
+            if (y < 4 || y >= 60)
+                c = base * (y == 3 || y == 60 ? 0.45f : 0.8f + 0.1f * (y & 1));
             cv.at(x, y) = c;
         }
     // Nail heads on the trim.
-    for (int p = 0; p < 4; p++) cv.at(p * 16 + 8, 1) = C(40, 30, 20), cv.at(p * 16 + 8, 62) = C(40, 30, 20);
+    for (int p = 0; p < 4; p++)
+        cv.at(p * 16 + 8, 1) = C(40, 30, 20), cv.at(p * 16 + 8, 62) = C(40, 30, 20);
     return cv;
 }
 
-Canvas Plates(Col base, int seed, bool rusty) {
+Canvas Plates(Col base, int seed, bool rusty)
+{
     Canvas cv(64, 64);
     for (int y = 0; y < 64; y++)
         for (int x = 0; x < 64; x++) {
@@ -97,11 +121,15 @@ Canvas Plates(Col base, int seed, bool rusty) {
             Col c = base * (1 + v * 0.12f + brush * 0.12f + (16 - yin) * 0.006f);
             if (rusty) {
                 float r = Fbm(x / 9.0f, y / 9.0f, seed + 5);
-                if (r > 0.55f) c = Mix(c, C(120, 60, 25), std::min(1.0f, (r - 0.55f) * 4));
+                if (r > 0.55f)
+                    c = Mix(c, C(120, 60, 25), std::min(1.0f, (r - 0.55f) * 4));
             }
-            if (xin == 0 || yin == 0) c = base * 0.4f;
-            if (xin == 1 || yin == 1) c = c * 1.25f;
-            if (xin == 31 || yin == 31) c = c * 0.7f;
+            if (xin == 0 || yin == 0)
+                c = base * 0.4f;
+            if (xin == 1 || yin == 1)
+                c = c * 1.25f;
+            if (xin == 31 || yin == 31)
+                c = c * 0.7f;
             cv.at(x, y) = c;
         }
     for (int py = 0; py < 2; py++)
@@ -115,7 +143,8 @@ Canvas Plates(Col base, int seed, bool rusty) {
     return cv;
 }
 
-Canvas Rock(Col base, int seed) {
+Canvas Rock(Col base, int seed)
+{
     Canvas cv(64, 64);
     for (int y = 0; y < 64; y++)
         for (int x = 0; x < 64; x++) {
@@ -124,13 +153,15 @@ Canvas Rock(Col base, int seed) {
             float edge = std::fabs(n - 0.5f);
             // Broad, quiet lumps with thin seams: strong blotches read as camouflage.
             Col c = base * (0.82f + n * 0.32f + (n2 - 0.5f) * 0.16f);
-            if (edge < 0.018f) c = base * 0.5f;
+            if (edge < 0.018f)
+                c = base * 0.5f;
             cv.at(x, y) = c;
         }
     return cv;
 }
 
-Canvas Plaster(int variant, int seed) {
+Canvas Plaster(int variant, int seed)
+{
     Canvas cv(64, 64);
     Col wall = variant ? C(170, 160, 130) : C(180, 170, 140);
     for (int y = 0; y < 64; y++)
@@ -140,18 +171,24 @@ Canvas Plaster(int variant, int seed) {
             if (y >= 40) {  // wooden wainscot with a rail
                 int xin = x % 16;
                 c = C(110, 70, 40) * (1 + (Noise(x * 1.5f, y / 6.0f, seed + 1) - 0.5f) * 0.3f);
-                if (xin == 0) c = C(60, 36, 20);
-                if (xin == 1) c = c * 1.15f;
+                if (xin == 0)
+                    c = C(60, 36, 20);
+                if (xin == 1)
+                    c = c * 1.15f;
             }
-            if (y == 40 || y == 41) c = C(140, 95, 55);
-            if (y == 42) c = C(55, 34, 18);
-            if (y == 0) c = wall * 0.75f;
+            if (y == 40 || y == 41)
+                c = C(140, 95, 55);
+            if (y == 42)
+                c = C(55, 34, 18);
+            if (y == 0)
+                c = wall * 0.75f;
             cv.at(x, y) = c;
         }
     return cv;
 }
 
-Canvas LiftPanel(int seed) {
+Canvas LiftPanel(int seed)
+{
     Canvas cv(64, 64);
     Col base = C(150, 150, 160);
     for (int y = 0; y < 64; y++)
@@ -159,68 +196,79 @@ Canvas LiftPanel(int seed) {
             float brush = Hash(x / 3, y, seed) * 0.08f + Noise(x / 20.0f, y * 0.7f, seed) * 0.1f;
             Col c = base * (0.88f + brush);
             int band = y % 16;
-            if (band == 0) c = base * 0.45f;
-            if (band == 1) c = base * 1.2f;
-            if (x == 0 || x == 63) c = base * 0.5f;
+            if (band == 0)
+                c = base * 0.45f;
+            if (band == 1)
+                c = base * 1.2f;
+            if (x == 0 || x == 63)
+                c = base * 0.5f;
             cv.at(x, y) = c;
         }
     return cv;
 }
 
-Canvas Material(Mat m, int seed) {
+Canvas Material(Mat m, int seed)
+{
     switch (m) {
-        case mGrey: return Blocks(C(122, 122, 126), 32, 16, 0.22f, seed, C(60, 60, 62));
-        case mGreyBig: return Blocks(C(115, 115, 120), 32, 32, 0.18f, seed, C(55, 55, 58));
-        // Blue stone is a slate on the palette's sea-green ramp: calm beside a green ceiling,
-        // where a muted blue would split into speckles of three unrelated blues.
-        case mBlue: return Blocks(C(40, 112, 118), 32, 16, 0.2f, seed, C(20, 48, 52));
-        case mBlueBig: return Blocks(C(36, 104, 112), 64, 21, 0.2f, seed, C(18, 44, 48));
-        case mBrick: return Blocks(C(150, 60, 40), 16, 8, 0.25f, seed, C(95, 85, 75));
-        case mBurnt: return Blocks(C(80, 40, 30), 16, 8, 0.35f, seed, C(40, 35, 30));
-        case mSand: return Blocks(C(170, 140, 95), 32, 16, 0.15f, seed, C(110, 90, 60));
-        case mDark: return Blocks(C(72, 68, 64), 16, 16, 0.25f, seed, C(30, 28, 26));
-        case mPurple: return Blocks(C(90, 34, 96), 32, 16, 0.14f, seed, C(44, 16, 48));
-        case mMoss: {
-            Canvas cv = Blocks(C(110, 115, 105), 32, 16, 0.2f, seed, C(50, 55, 45));
-            for (int y = 0; y < 64; y++)
-                for (int x = 0; x < 64; x++) {
-                    float n = TileNoise(x * 9 / 64.0f, y / 7.0f, 9, seed + 11) + (y - 32) / 160.0f;
-                    if (n > 0.56f) cv.at(x, y) = Mix(cv.at(x, y), C(50, 95, 35), std::min(1.0f, (n - 0.56f) * 5));
-                }
-            return cv;
-        }
-        case mWood: return Planks(C(130, 85, 45), seed);
-        case mWoodDark: return Planks(C(85, 55, 32), seed);
-        case mMetal: return Plates(C(120, 128, 135), seed, false);
-        case mRust: return Plates(C(110, 105, 100), seed, true);
-        case mCave: return Rock(C(115, 95, 75), seed);
-        case mPlaster: return Plaster(0, seed);
-        case mLift: return LiftPanel(seed);
+    case mGrey: return Blocks(C(122, 122, 126), 32, 16, 0.22f, seed, C(60, 60, 62));
+    case mGreyBig: return Blocks(C(115, 115, 120), 32, 32, 0.18f, seed, C(55, 55, 58));
+    // Blue stone is a slate on the palette's sea-green ramp: calm beside a green ceiling,
+    // where a muted blue would split into speckles of three unrelated blues.
+    case mBlue: return Blocks(C(40, 112, 118), 32, 16, 0.2f, seed, C(20, 48, 52));
+    case mBlueBig: return Blocks(C(36, 104, 112), 64, 21, 0.2f, seed, C(18, 44, 48));
+    case mBrick: return Blocks(C(150, 60, 40), 16, 8, 0.25f, seed, C(95, 85, 75));
+    case mBurnt: return Blocks(C(80, 40, 30), 16, 8, 0.35f, seed, C(40, 35, 30));
+    case mSand: return Blocks(C(170, 140, 95), 32, 16, 0.15f, seed, C(110, 90, 60));
+    case mDark: return Blocks(C(72, 68, 64), 16, 16, 0.25f, seed, C(30, 28, 26));
+    case mPurple: return Blocks(C(90, 34, 96), 32, 16, 0.14f, seed, C(44, 16, 48));
+    case mMoss: {
+        Canvas cv = Blocks(C(110, 115, 105), 32, 16, 0.2f, seed, C(50, 55, 45));
+        for (int y = 0; y < 64; y++)
+            for (int x = 0; x < 64; x++) {
+                float n = TileNoise(x * 9 / 64.0f, y / 7.0f, 9, seed + 11) + (y - 32) / 160.0f;
+                if (n > 0.56f)
+                    cv.at(x, y) = Mix(cv.at(x, y), C(50, 95, 35), std::min(1.0f, (n - 0.56f) * 5));
+            }
+        return cv;
+    }
+    case mWood: return Planks(C(130, 85, 45), seed);
+    case mWoodDark: return Planks(C(85, 55, 32), seed);
+    case mMetal: return Plates(C(120, 128, 135), seed, false);
+    case mRust: return Plates(C(110, 105, 100), seed, true);
+    case mCave: return Rock(C(115, 95, 75), seed);
+    case mPlaster: return Plaster(0, seed);
+    case mLift: return LiftPanel(seed);
     }
     return Canvas(64, 64);
 }
 
 // ---- ornaments ----
 
-const Col kBannerA[5] = {C(150, 20, 20), C(22, 28, 150), C(30, 110, 45), C(120, 30, 110), C(160, 110, 20)};
-const Col kBannerB[5] = {C(230, 190, 60), C(220, 220, 230), C(230, 200, 80), C(230, 190, 60), C(60, 30, 15)};
+const Col kBannerA[5] = {C(150, 20, 20), C(22, 28, 150), C(30, 110, 45), C(120, 30, 110),
+                         C(160, 110, 20)};
+const Col kBannerB[5] = {C(230, 190, 60), C(220, 220, 230), C(230, 200, 80), C(230, 190, 60),
+                         C(60, 30, 15)};
 
-void Banner(Canvas& cv, int tint) {
+void Banner(Canvas& cv, int tint)
+{
     Col cloth = kBannerA[tint], trim = kBannerB[tint];
     Rect(cv, 14, 4, 36, 2, C(90, 60, 30));
     cv.at(13, 4) = C(170, 140, 60), cv.at(50, 4) = C(170, 140, 60);
     for (int y = 6; y < 58; y++)
         for (int x = 18; x < 46; x++) {
-            if (y > 48 && std::fabs(x - 31.5f) > 14 - (y - 48) * 1.45f) continue;  // pointed end
+            if (y > 48 && std::fabs(x - 31.5f) > 14 - (y - 48) * 1.45f)
+                continue;  // pointed end
             float fold = std::sin(x * 0.6f) * 0.12f;
             Col c = cloth * (1 + fold);
-            if (x <= 19 || x >= 44 || (y > 48 && std::fabs(x - 31.5f) > 12.5f - (y - 48) * 1.45f)) c = trim * (1 + fold);
+            if (x <= 19 || x >= 44 || (y > 48 && std::fabs(x - 31.5f) > 12.5f - (y - 48) * 1.45f))
+                c = trim * (1 + fold);
             cv.at(x, y) = c;
         }
     TowerEmblem(cv, 32, 28, 9, trim, cloth * 0.5f);
 }
 
-void Plaque(Canvas& cv, int tint) {
+void Plaque(Canvas& cv, int tint)
+{
     Col rim = tint == 1 ? C(100, 60, 30) : C(170, 130, 60);
     Col face = tint == 2 ? C(60, 70, 110) : tint == 3 ? C(120, 40, 30) : C(130, 100, 50);
     Disc(cv, 32.5f, 31.5f, 18, C(20, 15, 10), 0.7f);
@@ -229,12 +277,14 @@ void Plaque(Canvas& cv, int tint) {
     for (int y = 0; y < 64; y++)
         for (int x = 0; x < 64; x++) {
             float d = std::hypot(x - 31.5f, y - 30.5f);
-            if (d < 17 && d > 14.5f) cv.at(x, y) = rim * (1.1f - (x + y - 62) * 0.012f);
+            if (d < 17 && d > 14.5f)
+                cv.at(x, y) = rim * (1.1f - (x + y - 62) * 0.012f);
         }
     TowerEmblem(cv, 32, 31, 8, C(230, 200, 100), face * 0.5f);
 }
 
-void Torch(Canvas& cv) {
+void Torch(Canvas& cv)
+{
     Rect(cv, 29, 30, 6, 3, C(60, 55, 50));
     Rect(cv, 30, 22, 4, 16, C(95, 60, 30));
     Rect(cv, 28, 20, 8, 3, C(70, 70, 75));
@@ -242,18 +292,22 @@ void Torch(Canvas& cv) {
     for (int y = 0; y < 40; y++)
         for (int x = 8; x < 56; x++) {
             float d = std::hypot(x - 32.0f, (y - 14) * 1.2f);
-            if (d < 24) cv.at(x, y) = Mix(cv.at(x, y), cv.at(x, y) * 1.5f + C(40, 20, 0), (24 - d) / 24 * 0.6f);
+            if (d < 24)
+                cv.at(x, y) = Mix(cv.at(x, y), cv.at(x, y) * 1.5f + C(40, 20, 0),
+                                  (24 - d) / 24 * 0.6f);
         }
     Ellipse(cv, 32, 14, 5, 8, C(230, 90, 20));
     Ellipse(cv, 32, 15, 3, 5.5f, C(250, 190, 50));
     Ellipse(cv, 32, 16, 1.5f, 3, C(255, 250, 200));
 }
 
-void Bars(Canvas& cv) {
+void Bars(Canvas& cv)
+{
     Rect(cv, 12, 10, 40, 40, C(70, 70, 70));
     Rect(cv, 14, 12, 36, 36, C(12, 10, 14));
     for (int y = 12; y < 48; y++)
-        for (int x = 14; x < 50; x++) cv.at(x, y) = C(14, 12, 16) * (1 + (48 - y) * 0.02f);
+        for (int x = 14; x < 50; x++)
+            cv.at(x, y) = C(14, 12, 16) * (1 + (48 - y) * 0.02f);
     for (int b = 0; b < 5; b++) {
         int x = 17 + b * 7;
         Rect(cv, x, 12, 3, 36, C(90, 90, 95));
@@ -264,44 +318,52 @@ void Bars(Canvas& cv) {
     Rect(cv, 14, 38, 36, 2, C(80, 80, 85));
 }
 
-void Arch(Canvas& cv, int tint) {
+void Arch(Canvas& cv, int tint)
+{
     // A window through the outer wall: sky, distant hills.
     for (int y = 6; y < 56; y++)
         for (int x = 16; x < 48; x++) {
             float dx = x - 31.5f, dy = y - 22.0f;
-            if (y < 22 && dx * dx + dy * dy > 16 * 16) continue;
+            if (y < 22 && dx * dx + dy * dy > 16 * 16)
+                continue;
             Col sky = tint ? Mix(C(230, 140, 80), C(90, 80, 150), (56 - y) / 50.0f)
                            : Mix(C(180, 210, 240), C(70, 110, 200), (56 - y) / 50.0f);
             float hill = 42 + std::sin(x * 0.35f) * 3 + std::sin(x * 0.9f + 1) * 1.5f;
-            if (y > hill) sky = C(60, 85, 60) * (1 - (y - hill) * 0.03f);
+            if (y > hill)
+                sky = C(60, 85, 60) * (1 - (y - hill) * 0.03f);
             cv.at(x, y) = sky;
         }
     for (int y = 4; y < 58; y++)
         for (int x = 14; x < 50; x++) {
             float dx = x - 31.5f, dy = y - 22.0f;
-            bool edge = (y >= 22 && (x < 16 || x >= 48)) || (y < 22 && std::fabs(std::hypot(dx, dy) - 17) < 1.5f) ||
-                        y >= 56;
-            if (edge && (y >= 22 || std::hypot(dx, dy) < 19)) cv.at(x, y) = C(150, 140, 120) * (y >= 56 ? 0.8f : 1.0f);
+            bool edge = (y >= 22 && (x < 16 || x >= 48)) ||
+                        (y < 22 && std::fabs(std::hypot(dx, dy) - 17) < 1.5f) || y >= 56;
+            if (edge && (y >= 22 || std::hypot(dx, dy) < 19))
+                cv.at(x, y) = C(150, 140, 120) * (y >= 56 ? 0.8f : 1.0f);
         }
     Rect(cv, 31, 6, 2, 50, C(60, 60, 60));
 }
 
-void Painting(Canvas& cv, int seed) {
+void Painting(Canvas& cv, int seed)
+{
     Rect(cv, 10, 10, 44, 34, C(150, 110, 40));
     Frame(cv, 10, 10, 44, 34, C(220, 180, 90), C(90, 60, 20));
     for (int y = 14; y < 40; y++)
         for (int x = 14; x < 50; x++) {
             Col sky = Mix(C(120, 160, 200), C(230, 200, 150), (y - 14) / 26.0f);
             float m = 30 + std::sin(x * 0.25f + seed) * 5 + std::sin(x * 0.7f + seed * 2) * 2;
-            if (y > m) sky = Mix(C(70, 90, 60), C(40, 60, 35), (y - m) / 10.0f);
+            if (y > m)
+                sky = Mix(C(70, 90, 60), C(40, 60, 35), (y - m) / 10.0f);
             float lake = 36 + seed % 2;
-            if (y > lake && x > 20 + seed * 3 && x < 44) sky = C(70, 110, 150) * (1 + (Hash(x, y, seed) - 0.5f) * 0.2f);
+            if (y > lake && x > 20 + seed * 3 && x < 44)
+                sky = C(70, 110, 150) * (1 + (Hash(x, y, seed) - 0.5f) * 0.2f);
             cv.at(x, y) = sky;
         }
     Disc(cv, 42 - seed * 8, 19, 3, C(250, 240, 180));
 }
 
-void Vent(Canvas& cv) {
+void Vent(Canvas& cv)
+{
     Rect(cv, 14, 20, 36, 24, C(50, 52, 55));
     Frame(cv, 14, 20, 36, 24, C(170, 175, 180), C(40, 40, 45));
     for (int y = 23; y < 42; y += 3) {
@@ -310,25 +372,30 @@ void Vent(Canvas& cv) {
     }
 }
 
-void Cracks(Canvas& cv, int seed) {
+void Cracks(Canvas& cv, int seed)
+{
     float x = 20 + seed * 9, y = 2;
     for (int i = 0; i < 20 && y < 62; i++) {
         float nx = x + (Hash(i, 1, seed) - 0.5f) * 10, ny = y + 3 + Hash(i, 2, seed) * 3;
         Line(cv, x, y, nx, ny, 1.0f, C(25, 22, 20));
-        if (Hash(i, 3, seed) > 0.75f) Line(cv, nx, ny, nx + 6, ny + 4, 1.0f, C(30, 28, 25));
+        if (Hash(i, 3, seed) > 0.75f)
+            Line(cv, nx, ny, nx + 6, ny + 4, 1.0f, C(30, 28, 25));
         x = nx, y = ny;
     }
 }
 
-void Chart(Canvas& cv) {
+void Chart(Canvas& cv)
+{
     Rect(cv, 12, 6, 40, 30, C(215, 195, 150));
     Frame(cv, 12, 6, 40, 30, C(235, 220, 180), C(140, 115, 80));
-    for (int i = 0; i < 7; i++) Line(cv, 15 + i * 5, 10 + (i % 3) * 6, 20 + i * 4, 16 + (i % 2) * 9, 1, C(120, 80, 50));
+    for (int i = 0; i < 7; i++)
+        Line(cv, 15 + i * 5, 10 + (i % 3) * 6, 20 + i * 4, 16 + (i % 2) * 9, 1, C(120, 80, 50));
     Line(cv, 16, 30, 48, 12, 1, C(150, 40, 30), 0.8f);
     Disc(cv, 40, 17, 2, C(160, 30, 30));
 }
 
-void Sign(Canvas& cv, const std::string& text) {
+void Sign(Canvas& cv, const std::string& text)
+{
     int w = TextWidth(text) + 8;
     int x = 32 - w / 2;
     Rect(cv, x, 24, w, 15, C(200, 170, 40));
@@ -336,45 +403,55 @@ void Sign(Canvas& cv, const std::string& text) {
     DrawText(cv, x + 4, 27, text, C(30, 25, 20));
 }
 
-void Hazard(Canvas& cv) {
+void Hazard(Canvas& cv)
+{
     for (int y = 48; y < 60; y++)
-        for (int x = 0; x < 64; x++) cv.at(x, y) = (x + y) % 16 < 8 ? C(30, 30, 30) : C(225, 205, 20);  // repeats across tiles
+        for (int x = 0; x < 64; x++)
+            cv.at(x, y) = (x + y) % 16 < 8 ? C(30, 30, 30)
+                                           : C(225, 205, 20);  // repeats across tiles
     Rect(cv, 0, 47, 64, 1, C(60, 60, 60));
     Rect(cv, 0, 60, 64, 1, C(60, 60, 60));
 }
 
-void Pipes(Canvas& cv) {
+void Pipes(Canvas& cv)
+{
     for (int p = 0; p < 2; p++) {
         int x = 16 + p * 24;
         for (int i = 0; i < 7; i++) {
             Col c = C(120, 90, 50) * (0.55f + 0.6f * std::sin(3.14159f * (i + 0.5f) / 7));
             Rect(cv, x + i, 0, 1, 64, c);
         }
-        for (int j = 10; j < 64; j += 24) Rect(cv, x - 1, j, 9, 3, C(90, 90, 95)), Rect(cv, x - 1, j, 9, 1, C(160, 160, 165));
+        for (int j = 10; j < 64; j += 24)
+            Rect(cv, x - 1, j, 9, 3, C(90, 90, 95)), Rect(cv, x - 1, j, 9, 1, C(160, 160, 165));
     }
     Disc(cv, 19.5f, 36, 4, C(170, 30, 30));
     Disc(cv, 19.5f, 36, 1.5f, C(80, 10, 10));
 }
 
-void Lamp(Canvas& cv, int tint) {
+void Lamp(Canvas& cv, int tint)
+{
     Col glow = tint ? C(150, 230, 255) : C(255, 210, 120);
     for (int y = 0; y < 64; y++)
         for (int x = 0; x < 64; x++) {
             float d = std::hypot(x - 32.0f, (y - 26) * 1.1f);
-            if (d < 26) cv.at(x, y) = Mix(cv.at(x, y), cv.at(x, y) * 1.4f, (26 - d) / 26 * 0.7f);
+            if (d < 26)
+                cv.at(x, y) = Mix(cv.at(x, y), cv.at(x, y) * 1.4f, (26 - d) / 26 * 0.7f);
         }
     Rect(cv, 30, 34, 4, 6, C(50, 50, 55));
     Ellipse(cv, 32, 26, 6, 8, C(60, 60, 60));
     Ellipse(cv, 32, 26, 4.5f, 6.5f, glow);
     Ellipse(cv, 32, 25, 2, 3, C(255, 255, 240));
-    for (int i = -1; i <= 1; i++) Rect(cv, 32 + i * 3, 19, 1, 14, C(40, 40, 40));
+    for (int i = -1; i <= 1; i++)
+        Rect(cv, 32 + i * 3, 19, 1, 14, C(40, 40, 40));
 }
 
-void Alcove(Canvas& cv) {
+void Alcove(Canvas& cv)
+{
     for (int y = 14; y < 50; y++)
         for (int x = 20; x < 44; x++) {
             float dx = x - 31.5f, dy = y - 24.0f;
-            if (y < 24 && dx * dx + dy * dy > 12 * 12) continue;
+            if (y < 24 && dx * dx + dy * dy > 12 * 12)
+                continue;
             cv.at(x, y) = C(25, 22, 20) * (1 + (y - 14) * 0.02f);
         }
     Rect(cv, 18, 50, 28, 3, C(140, 135, 130));
@@ -383,11 +460,13 @@ void Alcove(Canvas& cv) {
     for (int y = 14; y < 50; y++)
         for (int x = 20; x < 44; x++) {
             float d = std::hypot(x - 32.0f, y - 36.0f);
-            if (d < 12 && cv.at(x, y).r < 60) cv.at(x, y) = Mix(cv.at(x, y), C(120, 80, 40), (12 - d) / 12 * 0.6f);
+            if (d < 12 && cv.at(x, y).r < 60)
+                cv.at(x, y) = Mix(cv.at(x, y), C(120, 80, 40), (12 - d) / 12 * 0.6f);
         }
 }
 
-void Crystal(Canvas& cv) {
+void Crystal(Canvas& cv)
+{
     for (int i = 0; i < 5; i++) {
         float x = 10 + i * 11 + Hash(i, 0, 5) * 5, y = 20 + Hash(i, 1, 5) * 30;
         Poly(cv, {x, y - 8, x + 3, y, x, y + 4, x - 3, y}, C(90, 200, 220));
@@ -395,40 +474,48 @@ void Crystal(Canvas& cv) {
     }
 }
 
-void Glass(Canvas& cv) {
+void Glass(Canvas& cv)
+{
     const Col panes[4] = {C(170, 30, 40), C(40, 80, 170), C(200, 160, 30), C(40, 130, 60)};
     for (int y = 6; y < 58; y++)
         for (int x = 14; x < 50; x++) {
             float dx = x - 31.5f, dy = y - 20.0f;
-            if (y < 20 && dx * dx + dy * dy > 18 * 18) continue;
+            if (y < 20 && dx * dx + dy * dy > 18 * 18)
+                continue;
             int cell = (x / 6 + y / 8) % 4;
             Col c = panes[cell] * (0.8f + Hash(x / 6, y / 8, 3) * 0.4f);
-            if (x % 6 == 0 || y % 8 == 0) c = C(30, 30, 30);
+            if (x % 6 == 0 || y % 8 == 0)
+                c = C(30, 30, 30);
             cv.at(x, y) = c;
         }
     Frame(cv, 13, 5, 38, 54, C(160, 160, 160), C(50, 50, 50));
     TowerEmblem(cv, 32, 30, 7, C(240, 230, 200), C(30, 30, 30));
 }
 
-void Rack(Canvas& cv, int tint) {
+void Rack(Canvas& cv, int tint)
+{
     Rect(cv, 8, 12, 48, 3, C(100, 65, 30));
     Rect(cv, 8, 48, 48, 3, C(100, 65, 30));
     for (int s = 0; s < 4; s++) {
         int x = 14 + s * 12;
         Rect(cv, x, 10, 2, 46, C(120, 80, 40));
-        Poly(cv, {float(x - 2), 10, float(x + 1), 1, float(x + 4), 10}, tint ? C(200, 200, 210) : C(170, 170, 180));
+        Poly(cv, {float(x - 2), 10, float(x + 1), 1, float(x + 4), 10},
+             tint ? C(200, 200, 210) : C(170, 170, 180));
     }
 }
 
-void Notice(Canvas& cv) {
+void Notice(Canvas& cv)
+{
     Rect(cv, 14, 8, 36, 26, C(230, 225, 205));
     Frame(cv, 14, 8, 36, 26, C(250, 250, 240), C(150, 140, 120));
     DrawText(cv, 18, 10, "ORDER", C(140, 30, 30));
-    for (int l = 0; l < 3; l++) Rect(cv, 18, 21 + l * 4, 28 - l * 5, 1, C(90, 90, 90));
+    for (int l = 0; l < 3; l++)
+        Rect(cv, 18, 21 + l * 4, 28 - l * 5, 1, C(90, 90, 90));
     Disc(cv, 32, 9, 1.5f, C(180, 40, 40));
 }
 
-void Switch(Canvas& cv, bool pressed) {
+void Switch(Canvas& cv, bool pressed)
+{
     Rect(cv, 18, 12, 28, 40, C(50, 50, 58));
     Frame(cv, 18, 12, 28, 40, C(200, 200, 210), C(30, 30, 35));
     Rect(cv, 22, 16, 20, 32, C(80, 80, 90));
@@ -447,15 +534,19 @@ void Switch(Canvas& cv, bool pressed) {
     }
 }
 
-void LiftLights(Canvas& cv) {
+void LiftLights(Canvas& cv)
+{
     Rect(cv, 8, 20, 48, 10, C(30, 30, 35));
-    for (int i = 0; i < 5; i++) Disc(cv, 13 + i * 9.5f, 25, 3, i == 2 ? C(250, 200, 60) : C(90, 70, 30));
+    for (int i = 0; i < 5; i++)
+        Disc(cv, 13 + i * 9.5f, 25, 3, i == 2 ? C(250, 200, 60) : C(90, 70, 30));
 }
 
 // A heater shield hung on two pegs, its field parted by a pale band, an iron boss in the
 // middle; two spears crossed behind it. Each part is lit from the upper left.
-void Shield(Canvas& cv, int tint) {
-    const Col field = tint ? C(34, 96, 40) : C(150, 26, 26), band = tint ? C(220, 200, 80) : C(215, 215, 200);
+void Shield(Canvas& cv, int tint)
+{
+    const Col field = tint ? C(34, 96, 40) : C(150, 26, 26),
+              band = tint ? C(220, 200, 80) : C(215, 215, 200);
     for (int k = 0; k < 2; k++) {
         float dir = k ? 1 : -1;
         Line(cv, 32 - dir * 22, 6, 32 + dir * 22, 58, 2.2f, C(20, 14, 10), 0.6f);
@@ -465,14 +556,17 @@ void Shield(Canvas& cv, int tint) {
     auto outline = [](float grow, float dx, float dy) {
         std::vector<float> p;
         for (int i = 0; i <= 20; i++) {  // a flat top, straight sides, curving to a point
-            float t = i / 20.0f, y = 12 + t * 40, half = t < 0.4f ? 15 : 15 * std::sqrt(std::max(0.0f, 1 - (t - 0.4f) / 0.6f));
+            float t = i / 20.0f, y = 12 + t * 40,
+                  half = t < 0.4f ? 15 : 15 * std::sqrt(std::max(0.0f, 1 - (t - 0.4f) / 0.6f));
             p.push_back(32 + half + grow + dx), p.push_back(y + dy);
         }
         for (int i = 20; i >= 0; i--) {
-            float t = i / 20.0f, y = 12 + t * 40, half = t < 0.4f ? 15 : 15 * std::sqrt(std::max(0.0f, 1 - (t - 0.4f) / 0.6f));
+            float t = i / 20.0f, y = 12 + t * 40,
+                  half = t < 0.4f ? 15 : 15 * std::sqrt(std::max(0.0f, 1 - (t - 0.4f) / 0.6f));
             p.push_back(32 - half - grow + dx), p.push_back(y + dy);
         }
-        p.push_back(32 - 15 - grow + dx), p.push_back(12 - grow + dy), p.push_back(32 + 15 + grow + dx), p.push_back(12 - grow + dy);
+        p.push_back(32 - 15 - grow + dx), p.push_back(12 - grow + dy),
+            p.push_back(32 + 15 + grow + dx), p.push_back(12 - grow + dy);
         return p;
     };
     Poly(cv, outline(1.0f, 1.5f, 1.5f), C(16, 12, 10), 0.7f);  // its shadow on the wall
@@ -482,8 +576,10 @@ void Shield(Canvas& cv, int tint) {
     for (int y = 11; y < 54; y++)
         for (int x = 16; x < 49; x++) {
             Col& c = cv.at(x, y);
-            if (std::fabs(c.r - field.r) + std::fabs(c.g - field.g) + std::fabs(c.b - field.b) > 1) continue;
-            float k = 1.15f - (x - 16) * 0.006f - (y - 11) * 0.006f - std::pow(std::fabs(x - 32) / 16.0f, 3) * 0.2f;
+            if (std::fabs(c.r - field.r) + std::fabs(c.g - field.g) + std::fabs(c.b - field.b) > 1)
+                continue;
+            float k = 1.15f - (x - 16) * 0.006f - (y - 11) * 0.006f -
+                      std::pow(std::fabs(x - 32) / 16.0f, 3) * 0.2f;
             c = field * k;
         }
     Line(cv, 19, 16, 45, 44, 4.5f, band);
@@ -495,16 +591,19 @@ void Shield(Canvas& cv, int tint) {
 }
 
 // An iron grate low in the wall: a dark drain behind crossed bars riveted where they meet.
-void Grate(Canvas& cv, int tint) {
+void Grate(Canvas& cv, int tint)
+{
     const int x0 = 10, y0 = 30, w = 44, h = 26;
     Rect(cv, x0 - 2, y0 - 2, w + 4, h + 4, C(60, 58, 56));
     Frame(cv, x0 - 2, y0 - 2, w + 4, h + 4, C(120, 118, 114), C(30, 28, 26));
     for (int y = y0; y < y0 + h; y++)
-        for (int x = x0; x < x0 + w; x++) cv.at(x, y) = C(14, 14, 16) * (1 + (y - y0) * 0.03f);
-    if (tint) // moss creeping out from the damp
+        for (int x = x0; x < x0 + w; x++)
+            cv.at(x, y) = C(14, 14, 16) * (1 + (y - y0) * 0.03f);
+    if (tint)  // moss creeping out from the damp
         for (int x = x0; x < x0 + w; x++)
             for (int y = y0 + h - 4; y < y0 + h; y++)
-                if (Hash(x, y, 17) > 0.45f) cv.at(x, y) = C(40, 90, 30) * (0.7f + Hash(x, y, 18) * 0.4f);
+                if (Hash(x, y, 17) > 0.45f)
+                    cv.at(x, y) = C(40, 90, 30) * (0.7f + Hash(x, y, 18) * 0.4f);
     for (int i = 0; i < 6; i++) {
         int x = x0 + 3 + i * 7;
         Rect(cv, x, y0, 3, h, C(78, 76, 80));
@@ -516,12 +615,14 @@ void Grate(Canvas& cv, int tint) {
         Rect(cv, x0, y, w, 3, C(78, 76, 80));
         Rect(cv, x0, y, w, 1, C(140, 138, 144));
         Rect(cv, x0, y + 2, w, 1, C(40, 38, 42));
-        for (int i = 0; i < 6; i++) Disc(cv, x0 + 4.5f + i * 7, y + 1.5f, 1.3f, C(170, 168, 172));
+        for (int i = 0; i < 6; i++)
+            Disc(cv, x0 + 4.5f + i * 7, y + 1.5f, 1.3f, C(170, 168, 172));
     }
 }
 
 // Two chains hanging from iron rings, ending in shackles: links alternate face-on and edge-on.
-void Chains(Canvas& cv) {
+void Chains(Canvas& cv)
+{
     for (int k = 0; k < 2; k++) {
         float x = 20 + k * 24;
         Disc(cv, x + 1, 7, 4, C(14, 12, 12), 0.6f);
@@ -548,23 +649,28 @@ void Chains(Canvas& cv) {
 }
 
 // A pipe across the wall with a wheel valve and a pressure gauge, on steel plates.
-void Valve(Canvas& cv) {
+void Valve(Canvas& cv)
+{
     for (int i = 0; i < 8; i++) {
         Col c = C(150, 100, 40) * (0.55f + 0.6f * std::sin(3.14159f * (i + 0.5f) / 8));
         Rect(cv, 0, 36 + i, 64, 1, c);
-        Rect(cv, 28 + i, 14, 1, 22, C(150, 100, 40) * (0.55f + 0.6f * std::sin(3.14159f * (i + 0.5f) / 8)));
+        Rect(cv, 28 + i, 14, 1, 22,
+             C(150, 100, 40) * (0.55f + 0.6f * std::sin(3.14159f * (i + 0.5f) / 8)));
     }
-    for (int x : {6, 50}) Rect(cv, x, 34, 4, 12, C(90, 90, 95)), Rect(cv, x, 34, 1, 12, C(160, 160, 165));
+    for (int x : {6, 50})
+        Rect(cv, x, 34, 4, 12, C(90, 90, 95)), Rect(cv, x, 34, 1, 12, C(160, 160, 165));
     // The wheel: a red rim on four spokes round a hub.
     Disc(cv, 33, 41, 10, C(20, 10, 10), 0.5f);
     for (int k = 0; k < 4; k++) {
         float a = k * 3.14159f / 4;
-        Line(cv, 32 - std::cos(a) * 8, 40 - std::sin(a) * 8, 32 + std::cos(a) * 8, 40 + std::sin(a) * 8, 1.4f, C(130, 20, 20));
+        Line(cv, 32 - std::cos(a) * 8, 40 - std::sin(a) * 8, 32 + std::cos(a) * 8,
+             40 + std::sin(a) * 8, 1.4f, C(130, 20, 20));
     }
     for (int y = 28; y < 53; y++)
         for (int x = 20; x < 45; x++) {
             float d = std::hypot(x + 0.5f - 32, y + 0.5f - 40);
-            if (d > 7.0f && d < 9.6f) cv.at(x, y) = C(180, 30, 24) * (1.15f - (x + y - 60) * 0.012f);
+            if (d > 7.0f && d < 9.6f)
+                cv.at(x, y) = C(180, 30, 24) * (1.15f - (x + y - 60) * 0.012f);
         }
     Disc(cv, 32, 40, 2.5f, C(90, 90, 96));
     Disc(cv, 31.5f, 39.5f, 1, C(200, 200, 205));
@@ -574,18 +680,22 @@ void Valve(Canvas& cv) {
     Disc(cv, 32, 12, 5, C(225, 225, 215));
     for (int k = 0; k < 5; k++) {
         float a = 3.4f + k * 0.65f;
-        cv.at(int(32 + std::cos(a) * 4), int(12 + std::sin(a) * 4)) = k == 4 ? C(180, 30, 24) : C(40, 40, 40);
+        cv.at(int(32 + std::cos(a) * 4), int(12 + std::sin(a) * 4)) = k == 4 ? C(180, 30, 24)
+                                                                             : C(40, 40, 40);
     }
     Line(cv, 32, 12, 34.5f, 9, 0.8f, C(30, 30, 30));
     Rect(cv, 29, 19, 6, 2, C(60, 60, 65));
 }
 
 // A wall sconce: an iron bracket holding two candles, their light warming the stone above.
-void Sconce(Canvas& cv) {
+void Sconce(Canvas& cv)
+{
     for (int y = 0; y < 44; y++)
         for (int x = 4; x < 60; x++) {
             float d = std::hypot(x - 32.0f, (y - 20) * 1.3f);
-            if (d < 26) cv.at(x, y) = Mix(cv.at(x, y), cv.at(x, y) * 1.45f + C(30, 16, 0), (26 - d) / 26 * 0.55f);
+            if (d < 26)
+                cv.at(x, y) = Mix(cv.at(x, y), cv.at(x, y) * 1.45f + C(30, 16, 0),
+                                  (26 - d) / 26 * 0.55f);
         }
     Rect(cv, 28, 34, 8, 14, C(50, 48, 46));
     Rect(cv, 28, 34, 2, 14, C(110, 106, 100));
@@ -603,46 +713,48 @@ void Sconce(Canvas& cv) {
     }
 }
 
-void Ornament(Canvas& cv, Orn o, int tint, int seed) {
+void Ornament(Canvas& cv, Orn o, int tint, int seed)
+{
     switch (o) {
-        case oNone: break;
-        case oBanner: Banner(cv, tint); break;
-        case oPlaque: Plaque(cv, tint); break;
-        case oTorch: Torch(cv); break;
-        case oBars: Bars(cv); break;
-        case oArch: Arch(cv, tint); break;
-        case oPainting: Painting(cv, tint); break;
-        case oVent: Vent(cv); break;
-        case oCracks: Cracks(cv, tint); break;
-        case oChart: Chart(cv); break;
-        case oSign: Sign(cv, "DEPOT"); break;
-        case oHazard: Hazard(cv); break;
-        case oPipes: Pipes(cv); break;
-        case oLamp: Lamp(cv, tint); break;
-        case oAlcove: Alcove(cv); break;
-        case oCrystal: Crystal(cv); break;
-        case oGlass: Glass(cv); break;
-        case oRack: Rack(cv, tint); break;
-        case oNotice: Notice(cv); break;
-        case oSwitchUp: Switch(cv, false); break;
-        case oSwitchDown: Switch(cv, true); break;
-        case oLiftLights: LiftLights(cv); break;
-        case oShield: Shield(cv, tint); break;
-        case oGrate: Grate(cv, tint); break;
-        case oChains: Chains(cv); break;
-        case oValve: Valve(cv); break;
-        case oSconce: Sconce(cv); break;
-        case oScratch:  // a push-wall that a careful eye can spot
-            Line(cv, 40, 37, 47, 42, 1, C(70, 70, 72));
-            Line(cv, 42, 36, 45, 44, 1, C(160, 160, 165), 0.6f);
-            (void)seed;
-            break;
+    case oNone: break;
+    case oBanner: Banner(cv, tint); break;
+    case oPlaque: Plaque(cv, tint); break;
+    case oTorch: Torch(cv); break;
+    case oBars: Bars(cv); break;
+    case oArch: Arch(cv, tint); break;
+    case oPainting: Painting(cv, tint); break;
+    case oVent: Vent(cv); break;
+    case oCracks: Cracks(cv, tint); break;
+    case oChart: Chart(cv); break;
+    case oSign: Sign(cv, "DEPOT"); break;
+    case oHazard: Hazard(cv); break;
+    case oPipes: Pipes(cv); break;
+    case oLamp: Lamp(cv, tint); break;
+    case oAlcove: Alcove(cv); break;
+    case oCrystal: Crystal(cv); break;
+    case oGlass: Glass(cv); break;
+    case oRack: Rack(cv, tint); break;
+    case oNotice: Notice(cv); break;
+    case oSwitchUp: Switch(cv, false); break;
+    case oSwitchDown: Switch(cv, true); break;
+    case oLiftLights: LiftLights(cv); break;
+    case oShield: Shield(cv, tint); break;
+    case oGrate: Grate(cv, tint); break;
+    case oChains: Chains(cv); break;
+    case oValve: Valve(cv); break;
+    case oSconce: Sconce(cv); break;
+    case oScratch:  // a push-wall that a careful eye can spot
+        Line(cv, 40, 37, 47, 42, 1, C(70, 70, 72));
+        Line(cv, 42, 36, 45, 44, 1, C(160, 160, 165), 0.6f);
+        (void)seed;
+        break;
     }
 }
 
 // ---- doors ----
 
-Canvas DoorFace(int kind) {
+Canvas DoorFace(int kind)
+{
     // 0 plain, 1 elevator, 2 locked.
     Canvas cv(64, 64);
     // The locked door is bronze-red with iron straps, told from the plain blue-grey door at any
@@ -654,22 +766,29 @@ Canvas DoorFace(int kind) {
             Col c = base * (1 + n * 0.12f);
             if (kind != 1) {
                 int rib = x % 8;
-                if (rib == 0) c = c * 0.6f;
-                if (rib == 1) c = c * 1.2f;
+                if (rib == 0)
+                    c = c * 0.6f;
+                if (rib == 1)
+                    c = c * 1.2f;
             } else {
                 int band = y % 8;
-                if (band == 0) c = c * 0.7f;
-                if (band == 1) c = c * 1.15f;
-                if (x == 31 || x == 32) c = C(30, 30, 35);  // the two leaves meet here
+                if (band == 0)
+                    c = c * 0.7f;
+                if (band == 1)
+                    c = c * 1.15f;
+                if (x == 31 || x == 32)
+                    c = C(30, 30, 35);  // the two leaves meet here
             }
-            if (y < 3 || y > 60 || x < 2 || x > 61) c = base * 0.55f;
+            if (y < 3 || y > 60 || x < 2 || x > 61)
+                c = base * 0.55f;
             cv.at(x, y) = c;
         }
     if (kind == 0) {
         Rect(cv, 2, 28, 60, 8, base * 0.8f);
         Rect(cv, 2, 28, 60, 1, base * 1.3f);
         Rect(cv, 2, 35, 60, 1, base * 0.4f);
-        for (int i = 0; i < 6; i++) Disc(cv, 6 + i * 10.4f, 31.5f, 1.2f, C(190, 190, 200));
+        for (int i = 0; i < 6; i++)
+            Disc(cv, 6 + i * 10.4f, 31.5f, 1.2f, C(190, 190, 200));
     } else {
         Rect(cv, 24, 26, 16, 12, C(60, 60, 66));
         for (int i = 0; i < 3; i++) {  // arrows pointing up and down
@@ -683,7 +802,8 @@ Canvas DoorFace(int kind) {
             Rect(cv, 2, strap, 60, 7, iron);
             Rect(cv, 2, strap, 60, 1, iron * 1.6f);
             Rect(cv, 2, strap + 6, 60, 1, iron * 0.5f);
-            for (int i = 0; i < 6; i++) Disc(cv, 6 + i * 10.4f, strap + 3.5f, 1.3f, C(205, 170, 80));
+            for (int i = 0; i < 6; i++)
+                Disc(cv, 6 + i * 10.4f, strap + 3.5f, 1.3f, C(205, 170, 80));
         }
         Line(cv, 4, 15, 60, 48, 3, iron * 0.9f);
         Line(cv, 60, 15, 4, 48, 3, iron * 0.9f);
@@ -695,17 +815,22 @@ Canvas DoorFace(int kind) {
     return cv;
 }
 
-Canvas DoorFrame() {
+Canvas DoorFrame()
+{
     Canvas cv(64, 64);
     for (int y = 0; y < 64; y++)
         for (int x = 0; x < 64; x++) {
             float n = Noise(x / 5.0f, y / 12.0f, 77) - 0.5f;
             Col c = C(95, 100, 108) * (1 + n * 0.15f);
             int xin = x % 16;
-            if (xin == 0) c = c * 0.5f;
-            if (xin == 1) c = c * 1.3f;
-            if (x >= 24 && x < 40) c = C(45, 48, 52) * (1 + n * 0.2f);  // the track the door runs in
-            if (x == 24 || x == 39) c = C(150, 155, 160);
+            if (xin == 0)
+                c = c * 0.5f;
+            if (xin == 1)
+                c = c * 1.3f;
+            if (x >= 24 && x < 40)
+                c = C(45, 48, 52) * (1 + n * 0.2f);  // the track the door runs in
+            if (x == 24 || x == 39)
+                c = C(150, 155, 160);
             cv.at(x, y) = c;
         }
     for (int y = 6; y < 64; y += 16)
@@ -720,7 +845,8 @@ Canvas DoorFrame() {
 // The palette has strong colour ramps and greys but few muted colours in between; pushing
 // the colour a little away from grey keeps coloured stone on its ramp instead of splitting
 // it between the ramp and the greys.
-Canvas Saturated(const Canvas& src, float brightness, float saturation) {
+Canvas Saturated(const Canvas& src, float brightness, float saturation)
+{
     Canvas out = src;
     for (Col& c : out.px) {
         Col d = c * brightness;
@@ -729,7 +855,10 @@ Canvas Saturated(const Canvas& src, float brightness, float saturation) {
     }
     return out;
 }
-Canvas LitFace(const Canvas& cv) { return Saturated(cv, 1.0f, 1.3f); }
+Canvas LitFace(const Canvas& cv)
+{
+    return Saturated(cv, 1.0f, 1.3f);
+}
 
 constexpr float kShade = 0.72f;  // brightness of the face turned away from the light
 
@@ -739,7 +868,8 @@ constexpr float kShade = 0.72f;  // brightness of the face turned away from the 
 // the two faces of a corner would look like two materials.
 struct ShadeMap {
     uint8_t to[256];
-    ShadeMap() {
+    ShadeMap()
+    {
         auto lum = [](Col c) { return c.r * 0.3f + c.g * 0.59f + c.b * 0.11f; };
         auto hue = [](Col c) { return std::atan2(1.7320508f * (c.g - c.b), 2 * c.r - c.g - c.b); };
         auto sat = [](Col c) {
@@ -755,12 +885,14 @@ struct ShadeMap {
                 Col c = PaletteColour(j);
                 float ratio = lum(c) / li, sj = sat(c);
                 float dh = std::fabs(hue(lit) - hue(c));
-                dh = std::min(dh, 6.2831853f - dh) * std::min(1.0f, si / 0.25f);  // greys have no hue to keep
+                dh = std::min(dh, 6.2831853f - dh) *
+                     std::min(1.0f, si / 0.25f);  // greys have no hue to keep
                 float fade = std::max(0.0f, si * 0.6f - sj), gain = std::max(0.0f, sj - si - 0.08f);
                 // Too dark is a smaller fault than too bright or a turned hue.
                 float off = (ratio - kShade) / (ratio < kShade ? 0.15f : 0.06f);
                 float score = Sq(off) + Sq(dh / 0.16f) + Sq(fade / 0.1f) + Sq(gain / 0.06f);
-                if (score < bestScore) bestScore = score, best = j;
+                if (score < bestScore)
+                    bestScore = score, best = j;
             }
             to[i] = uint8_t(best);
         }
@@ -768,22 +900,26 @@ struct ShadeMap {
     static float Sq(float v) { return v * v; }
 };
 
-Image ShadedFace(const Image& lit) {
+Image ShadedFace(const Image& lit)
+{
     static const ShadeMap map;
     Image out = lit;
-    for (uint8_t& p : out.pixels) p = map.to[p];
+    for (uint8_t& p : out.pixels)
+        p = map.to[p];
     return out;
 }
 
 // Both faces of a wall page pair: the shaded one is the lit one mapped colour by colour.
-void AddFaces(std::vector<Image>& pages, const Canvas& cv) {
+void AddFaces(std::vector<Image>& pages, const Canvas& cv)
+{
     pages.push_back(ToImage(LitFace(cv), false));
     pages.push_back(ShadedFace(pages.back()));
 }
 
 }  // namespace
 
-std::vector<Image> MakeWalls() {
+std::vector<Image> MakeWalls()
+{
     std::vector<Image> pages;
     pages.reserve(kArtWallPages);
     for (int code = 1; code <= 63; code++) {
@@ -802,19 +938,23 @@ std::vector<Image> MakeWalls() {
     return pages;
 }
 
-void TowerEmblem(Canvas& cv, float cx, float cy, float s, Col ink, Col shadow) {
+void TowerEmblem(Canvas& cv, float cx, float cy, float s, Col ink, Col shadow)
+{
     // The Halvard keep: a tower with three merlons and an arched gate.
     auto tower = [&](float ox, float oy, Col c) {
         Rect(cv, int(cx - s * 0.6f + ox), int(cy - s * 0.6f + oy), int(s * 1.2f), int(s * 1.6f), c);
         for (int m = 0; m < 3; m++)
-            Rect(cv, int(cx - s * 0.8f + m * s * 0.6f + ox), int(cy - s + oy), int(s * 0.4f + 0.5f), int(s * 0.5f), c);
-        Rect(cv, int(cx - s * 0.8f + ox), int(cy - s * 0.6f + oy), int(s * 1.6f), int(s * 0.25f + 1), c);
+            Rect(cv, int(cx - s * 0.8f + m * s * 0.6f + ox), int(cy - s + oy), int(s * 0.4f + 0.5f),
+                 int(s * 0.5f), c);
+        Rect(cv, int(cx - s * 0.8f + ox), int(cy - s * 0.6f + oy), int(s * 1.6f),
+             int(s * 0.25f + 1), c);
         Rect(cv, int(cx - s + ox), int(cy + s + oy), int(s * 2), int(s * 0.3f + 1), c);
     };
     tower(1, 1, shadow);
     tower(0, 0, ink);
     Ellipse(cv, cx, cy + s * 0.75f, s * 0.28f, s * 0.45f, shadow);
-    Rect(cv, int(cx - s * 0.1f), int(cy - s * 0.35f), std::max(1, int(s * 0.2f)), int(s * 0.35f), shadow);
+    Rect(cv, int(cx - s * 0.1f), int(cy - s * 0.35f), std::max(1, int(s * 0.2f)), int(s * 0.35f),
+         shadow);
 }
 
 }  // namespace hlv::art

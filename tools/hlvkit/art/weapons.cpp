@@ -15,9 +15,11 @@ namespace hlv::art {
 namespace {
 
 const Col kSkin = C(226, 164, 120), kSkinDark = C(190, 126, 88);
-// The palette has no muted navy: the sleeve keeps to its pure blue ramp so it does not split into teal and purple.
+// The palette has no muted navy: the sleeve keeps to its pure blue ramp so it does not split into
+// teal and purple.
 const Col kSleeve = C(16, 16, 190), kCuff = C(44, 48, 236);
-const Col kSteel = C(128, 134, 148), kSteelDark = C(70, 74, 86), kBlued = C(52, 56, 66), kBore = C(16, 16, 20);
+const Col kSteel = C(128, 134, 148), kSteelDark = C(70, 74, 86), kBlued = C(52, 56, 66),
+          kBore = C(16, 16, 20);
 const Col kWood = C(138, 84, 40), kBrass = C(230, 190, 40), kGrip = C(60, 44, 34);
 const Col kFlame = C(255, 150, 30), kFlameCore = C(255, 222, 70), kFlameHot = C(255, 255, 225);
 
@@ -25,14 +27,16 @@ const M3 kAlongZ = RotX(90);  // a cylinder's axis (local y) along the view
 
 // The view: an eye a little above and behind the hand, looking over the weapon; things far
 // down the barrel draw towards row 6, the near hand and sleeve run out of the bottom.
-View HandView() {
+View HandView()
+{
     View v;
     v.scale = 2.1f, v.cx = 32, v.groundY = 71, v.eye = 50, v.horizonY = 21;
     return v;
 }
 
 // A forearm in its sleeve from well below the picture to the wrist, with a cuff.
-void Arm(Model& m, V3 wrist, V3 elbow, float r) {
+void Arm(Model& m, V3 wrist, V3 elbow, float r)
+{
     V3 d = Norm(wrist - elbow);
     m.capsule(elbow, wrist - d * 2.5f, r, kSleeve);
     m.cylinder(wrist - d * 3.0f, r * 1.08f, 1.1f, kCuff, AlongY(d));
@@ -42,40 +46,47 @@ void Arm(Model& m, V3 wrist, V3 elbow, float r) {
 // A fist round a grip whose axis runs along `axis` through `at`: the back of the hand on the
 // outer side, four curled fingers in a row over the front, the thumb round the inner side.
 // side = 1 for the right hand, -1 for the left.
-void Fist(Model& m, V3 at, V3 axis, float side, float size = 1) {
+void Fist(Model& m, V3 at, V3 axis, float side, float size = 1)
+{
     V3 a = Norm(axis), out{side, 0, 0.25f};
     out = Norm(out - a * Dot(out, a));
     V3 fwd = Norm(Cross(a, out)) * side;
-    m.ellipsoid(at + out * (1.6f * size), {3.1f * size, 3.9f * size, 3.6f * size}, kSkin, AlongY(a));
+    m.ellipsoid(at + out * (1.6f * size), {3.1f * size, 3.9f * size, 3.6f * size}, kSkin,
+                AlongY(a));
     for (int i = 0; i < 4; i++) {
         V3 c = at + a * ((1.9f - i * 1.35f) * size) + fwd * (2.0f * size);
-        m.capsule(c + out * (1.8f * size), c - out * (2.1f * size), 0.95f * size, i % 2 ? kSkinDark : kSkin);
+        m.capsule(c + out * (1.8f * size), c - out * (2.1f * size), 0.95f * size,
+                  i % 2 ? kSkinDark : kSkin);
     }
     V3 t0 = at - out * (2.0f * size) + a * (1.2f * size);
-    m.capsule(t0 + fwd * (-1.5f * size), t0 + fwd * (1.8f * size) + a * (0.6f * size), 1.05f * size, kSkin);
+    m.capsule(t0 + fwd * (-1.5f * size), t0 + fwd * (1.8f * size) + a * (0.6f * size), 1.05f * size,
+              kSkin);
 }
 
 // The muzzle flash: a glowing star of tongues round a white-hot core, facing the eye.
-void Flash(Model& m, V3 at, float r, float turn) {
+void Flash(Model& m, V3 at, float r, float turn)
+{
     for (int i = 0; i < 8; i++) {
         float a = (i * 45 + turn) * 3.14159f / 180, rr = r * (i % 2 ? 0.65f : 1.0f);
-        m.capsule(at, at + V3{std::sin(a) * rr, std::cos(a) * rr * 0.85f, 0}, r * 0.16f, kFlame).glow = 1;
+        m.capsule(at, at + V3{std::sin(a) * rr, std::cos(a) * rr * 0.85f, 0}, r * 0.16f, kFlame)
+            .glow = 1;
     }
     m.ellipsoid(at + V3{0, 0, 0.5f}, {r * 0.5f, r * 0.45f, r * 0.3f}, kFlameCore).glow = 1;
     m.ellipsoid(at + V3{0, 0, 1.0f}, {r * 0.26f, r * 0.24f, r * 0.2f}, kFlameHot).glow = 1;
 }
 
-void Knife(Model& m, int f) {
+void Knife(Model& m, int f)
+{
     // Held back, then stabbing forward and up (the blade shortens as it points away), back.
-    const float fz[5] = {0, 4, -16, -9, -2}, fy[5] = {0, -2, -1, -1, 0}, pitch[5] = {-38, -48, -18, -26, -34},
-                fx[5] = {0, 2, -3, -2, 0};
+    const float fz[5] = {0, 4, -16, -9, -2}, fy[5] = {0, -2, -1, -1, 0},
+                pitch[5] = {-38, -48, -18, -26, -34}, fx[5] = {0, 2, -3, -2, 0};
     V3 grip{-1.5f + fx[f], 10 + fy[f], 4 + fz[f]};
     M3 tilt = RotY(-12) * RotX(pitch[f]);  // the blade's axis: y forward and up, leaning inwards
     V3 up = tilt.apply({0, 1, 0}), flat = tilt.apply({1, 0, 0});
     Arm(m, grip + V3{1.2f, -3.5f, 3.5f}, grip + V3{10, -40, 34}, 5.2f);
-    m.cylinder(grip, 1.6f, 4.4f, kGrip, tilt);                       // the handle
-    m.cylinder(grip + up * 4.8f, 1.0f, 0.7f, kBrass, tilt);          // the collar
-    m.box(grip + up * 5.2f, {4.2f, 0.6f, 1.0f}, kBrass, tilt);         // the guard
+    m.cylinder(grip, 1.6f, 4.4f, kGrip, tilt);                  // the handle
+    m.cylinder(grip + up * 4.8f, 1.0f, 0.7f, kBrass, tilt);     // the collar
+    m.box(grip + up * 5.2f, {4.2f, 0.6f, 1.0f}, kBrass, tilt);  // the guard
     // The blade: a broad flat box tapering by steps to a point, its spine darker.
     m.box(grip + up * 10.5f, {1.6f, 5.0f, 0.35f}, kSteel, tilt);
     m.box(grip + up * 16.8f, {1.1f, 1.8f, 0.3f}, kSteel, tilt);
@@ -84,59 +95,74 @@ void Knife(Model& m, int f) {
     Fist(m, grip, up, 1, 1.05f);
 }
 
-void Pistol(Model& m, int f) {
-    const float lift[5] = {0, 1, 2.5f, 0.5f, 0}, kick[5] = {0, 0, 2.5f, 3.5f, 1}, slide[5] = {0, 0, 1.0f, 3.2f, 1.0f};
+void Pistol(Model& m, int f)
+{
+    const float lift[5] = {0, 1, 2.5f, 0.5f, 0}, kick[5] = {0, 0, 2.5f, 3.5f, 1},
+                slide[5] = {0, 0, 1.0f, 3.2f, 1.0f};
     Model g;
     float sb = slide[f];
     // The slide along the view, the frame under it, sights, hammer and the grip down into the hand.
     g.box({0, 15.5f, -13 + sb}, {2.4f, 2.3f, 13}, kSteel);
-    g.box({0, 17.9f, -13 + sb}, {1.3f, 0.25f, 12.5f}, kSteelDark);  // the sighting rib along the top
+    g.box({0, 17.9f, -13 + sb}, {1.3f, 0.25f, 12.5f},
+          kSteelDark);  // the sighting rib along the top
     g.box({0, 12.0f, -9}, {2.1f, 1.4f, 10}, kSteelDark);
     g.box({0, 18.8f, -24.5f + sb}, {0.45f, 0.9f, 0.8f}, kSteel);  // front sight
-    for (float x : {-1.5f, 1.5f}) g.box({x, 18.7f, -0.8f + sb}, {0.6f, 0.9f, 0.6f}, kSteel);  // rear sight
+    for (float x : {-1.5f, 1.5f})
+        g.box({x, 18.7f, -0.8f + sb}, {0.6f, 0.9f, 0.6f}, kSteel);                // rear sight
     g.box({2.45f, 16.0f, -8 + sb}, {0.2f, 1.1f, 2.4f}, f == 3 ? kBrass : kBore);  // ejection port
     g.box({0, 15.5f, 0.2f + sb}, {1.7f, 1.6f, 0.3f}, kSteelDark);  // the back plate of the slide
-    for (int k = 0; k < 3; k++) g.box({2.5f, 15.5f, -1.5f - k * 1.1f + sb}, {0.15f, 1.6f, 0.3f}, kSteelDark);  // grip serrations
+    for (int k = 0; k < 3; k++)
+        g.box({2.5f, 15.5f, -1.5f - k * 1.1f + sb}, {0.15f, 1.6f, 0.3f},
+              kSteelDark);                                               // grip serrations
     g.box({0, 16.8f, 1.2f}, {0.8f, 1.1f, 0.9f}, kSteelDark, RotX(-20));  // hammer
     g.box({0, 7.5f, 0.8f}, {2.0f, 5.5f, 2.6f}, kGrip, RotX(-16));
     g.capsule({0, 9.2f, -4.5f}, {0, 7.6f, -5.8f}, 0.8f, kSteelDark);  // trigger guard
     Fist(g, {0.3f, 8.0f, 0.8f}, {0, 1, 0.28f}, 1);
-    g.capsule({-2.8f, 13.0f, -1.0f}, {-2.6f, 13.3f, -7.5f}, 1.0f, kSkin);  // the thumb along the frame
-    if (f == 3) g.box({5.5f, 20, -7}, {1.0f, 0.6f, 0.6f}, kBrass, RotZ(30));  // the spent case
+    g.capsule({-2.8f, 13.0f, -1.0f}, {-2.6f, 13.3f, -7.5f}, 1.0f,
+              kSkin);  // the thumb along the frame
+    if (f == 3)
+        g.box({5.5f, 20, -7}, {1.0f, 0.6f, 0.6f}, kBrass, RotZ(30));  // the spent case
     g.transform(RotY(-9), {0, 8, 0}, {-1.5f, 0, 0});
     g.transform(RotX(kick[f] * 3), {0, 8, 0}, {0, lift[f], kick[f] * 0.8f});
     m.append(g);
     Arm(m, V3{-0.7f, 3.5f, 4.5f} + V3{0, lift[f], kick[f]}, {6, -30, 30}, 5.6f);
-    if (f == 2) Flash(m, {3.0f, 15.5f + lift[f] + 2.0f, -27 + kick[f]}, 8.0f, 0);
+    if (f == 2)
+        Flash(m, {3.0f, 15.5f + lift[f] + 2.0f, -27 + kick[f]}, 8.0f, 0);
 }
 
-void MachineGun(Model& m, int f) {
+void MachineGun(Model& m, int f)
+{
     const float lift[5] = {0, 1, 2, 1, 0}, kick[5] = {0, 0, 2.0f, 1.2f, 0.5f};
     Model g;
     // The receiver, a barrel in its cooling jacket along the view, a magazine out to the right.
     g.box({0, 14, -8}, {3.0f, 2.8f, 11}, kBlued);
     g.box({0, 16.9f, -8}, {2.0f, 0.2f, 10.5f}, kSteel);
     g.cylinder({0, 14.5f, -26}, 2.3f, 8.0f, kSteelDark, kAlongZ);
-    for (int k = 0; k < 4; k++) g.cylinder({0, 14.5f, -21.5f - k * 3.2f}, 2.45f, 0.55f, kBore, kAlongZ);  // cooling holes as rings
+    for (int k = 0; k < 4; k++)
+        g.cylinder({0, 14.5f, -21.5f - k * 3.2f}, 2.45f, 0.55f, kBore,
+                   kAlongZ);  // cooling holes as rings
     g.cylinder({0, 14.5f, -35.5f}, 1.2f, 1.6f, kSteel, kAlongZ);
-    g.box({0, 18.0f, -33}, {0.4f, 1.0f, 0.7f}, kSteel);  // front sight
-    g.box({0, 18.0f, 1.5f}, {1.6f, 1.0f, 0.6f}, kSteel);  // rear sight
+    g.box({0, 18.0f, -33}, {0.4f, 1.0f, 0.7f}, kSteel);                    // front sight
+    g.box({0, 18.0f, 1.5f}, {1.6f, 1.0f, 0.6f}, kSteel);                   // rear sight
     g.box({5.8f, 11.5f, -10}, {3.4f, 1.3f, 1.7f}, kSteelDark, RotZ(-18));  // magazine
-    g.box({-3.6f, 15.5f, -4}, {1.0f, 0.7f, 0.7f}, kSteel);  // cocking handle
+    g.box({-3.6f, 15.5f, -4}, {1.0f, 0.7f, 0.7f}, kSteel);                 // cocking handle
     g.box({0, 8.5f, 1.5f}, {1.9f, 5, 2.4f}, kGrip, RotX(-14));
     Fist(g, {0.3f, 8.6f, 1.5f}, {0, 1, 0.25f}, 1);
     // The left hand holds the jacket from below, its fingers curled over the top.
     Fist(g, {-3.0f, 12.5f, -19}, {0, 0, -1}, -1, 1.05f);
-    if (f == 3) g.box({7, 20, -6}, {1.0f, 0.6f, 0.6f}, kBrass, RotZ(30));
+    if (f == 3)
+        g.box({7, 20, -6}, {1.0f, 0.6f, 0.6f}, kBrass, RotZ(30));
     g.transform(RotX(kick[f] * 2), {0, 8, 0}, {f == 3 ? 0.4f : 0, lift[f], kick[f]});
     m.append(g);
     V3 up{0, lift[f], kick[f]};
     Arm(m, V3{0.8f, 4, 5} + up, {9, -36, 36}, 5.6f);
     Arm(m, V3{-5.5f, 9.5f, -17} + up, {-26, -10, 10}, 4.8f);
-    if (f == 2) Flash(m, V3{0, 14.5f + 3.8f, -39} + up, 7.0f, 0);
+    if (f == 2)
+        Flash(m, V3{0, 14.5f + 3.8f, -39} + up, 7.0f, 0);
 }
 
-void ChainGun(Model& m, int f) {
+void ChainGun(Model& m, int f)
+{
     const float lift[5] = {0, 0.8f, 1.6f, 1.0f, 0}, kick[5] = {0, 0, 1.2f, 1.6f, 0.4f};
     Model g;
     // Six barrels round the axis, held by two clamps; the cluster turns a step every frame.
@@ -159,26 +185,33 @@ void ChainGun(Model& m, int f) {
         g.cylinder({side * 8.2f, 8.5f, 0.5f}, 1.5f, 3.8f, kWood);
         Fist(g, {side * 8.2f, 8.5f, 0.5f}, {0, 1, 0.1f}, side, 1.0f);
     }
-    g.transform(RotX(kick[f] * 2), {0, 8, 0}, {f == 2 ? -0.4f : f == 3 ? 0.4f : 0, lift[f], kick[f]});
+    g.transform(RotX(kick[f] * 2), {0, 8, 0},
+                {f == 2   ? -0.4f
+                 : f == 3 ? 0.4f
+                          : 0,
+                 lift[f], kick[f]});
     m.append(g);
     V3 up{0, lift[f], kick[f]};
     Arm(m, V3{9.8f, 4.5f, 3.5f} + up, {20, -32, 30}, 5.0f);
     Arm(m, V3{-9.8f, 4.5f, 3.5f} + up, {-20, -32, 30}, 5.0f);
-    if (f == 2) Flash(m, V3{-1.5f, axisY + 4.0f, -39} + up, 6.8f, 0);
-    if (f == 3) Flash(m, V3{1.5f, axisY + 3.5f, -39} + up, 5.5f, 22);  // it shoots on both steps
+    if (f == 2)
+        Flash(m, V3{-1.5f, axisY + 4.0f, -39} + up, 6.8f, 0);
+    if (f == 3)
+        Flash(m, V3{1.5f, axisY + 3.5f, -39} + up, 5.5f, 22);  // it shoots on both steps
 }
 
 }  // namespace
 
-void MakeWeapons(std::vector<Image>& s) {
+void MakeWeapons(std::vector<Image>& s)
+{
     for (int w = 0; w < 4; w++)
         for (int f = 0; f < 5; f++) {
             Model m;
             switch (w) {
-                case 0: Knife(m, f); break;
-                case 1: Pistol(m, f); break;
-                case 2: MachineGun(m, f); break;
-                default: ChainGun(m, f); break;
+            case 0: Knife(m, f); break;
+            case 1: Pistol(m, f); break;
+            case 2: MachineGun(m, f); break;
+            default: ChainGun(m, f); break;
             }
             Canvas cv = SpriteCanvas();
             Render(cv, m, HandView());

@@ -48,15 +48,18 @@ void AddAudio(DataSet& data, const std::string& assetsDir)
     else if (CompileEffects(text, dir + "effects.txt", &effects, &errors))
         for (int n = 0; n < kSoundCount; n++) {
             data.audioChunks[size_t(kFirstFmChunk + n)] = effects[size_t(n)].chunk;
-            data.audioChunks[size_t(kFirstSpeakerChunk + n)] = SpeakerChunk(effects[size_t(n)].priority);
-            data.audioChunks[size_t(kFirstDigiSlot + n)] = DigiSlotChunk(effects[size_t(n)].priority);
+            data.audioChunks[size_t(kFirstSpeakerChunk + n)] = SpeakerChunk(
+                effects[size_t(n)].priority);
+            data.audioChunks[size_t(kFirstDigiSlot + n)] = DigiSlotChunk(
+                effects[size_t(n)].priority);
         }
 
     for (int song = 0; song < kSongCount; song++) {
         char name[32];
         std::snprintf(name, sizeof name, "song%02d.score", song);
         if (!ReadText(dir + name, &text)) {
-            errors.push_back(dir + name + ": cannot open the score of song " + std::to_string(song));
+            errors.push_back(dir + name + ": cannot open the score of song " +
+                             std::to_string(song));
             continue;
         }
         CompiledSong compiled;

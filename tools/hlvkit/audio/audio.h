@@ -22,10 +22,10 @@ constexpr int kFirstSongChunk = 243;
 struct CompiledSong {
     std::vector<uint8_t> chunk;  // length word, then 4-byte commands
     std::string title;
-    int loopTicks = 0;           // one pass, in 1/700 s; the song starts again after it
-    int voices = 0;              // melodic voices used
+    int loopTicks = 0;  // one pass, in 1/700 s; the song starts again after it
+    int voices = 0;     // melodic voices used
     bool drums = false;
-    int notes = 0;               // melodic notes and drum hits in one pass
+    int notes = 0;  // melodic notes and drum hits in one pass
 };
 
 // Compiles a score. `source` names it in error messages ("song14.score:12: ...").

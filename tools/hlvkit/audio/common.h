@@ -13,8 +13,8 @@ struct Line {
 };
 std::vector<Line> SplitLines(const std::string& text);
 
-bool ParseInt(const std::string& s, int* out);     // decimal
-bool ParseHexByte(const std::string& s, int* out); // two hex digits, optional 0x
+bool ParseInt(const std::string& s, int* out);      // decimal
+bool ParseHexByte(const std::string& s, int* out);  // two hex digits, optional 0x
 bool ParseNumber(const std::string& s, double* out);
 // "c4" (middle C, 60), "a4" (69), "f#3", "bb2": the semitone number.
 bool ParseNoteName(const std::string& s, int* semitone);

@@ -113,8 +113,9 @@ bool EffectCompiler::Step(const Line& line, Effect* e, std::vector<int>* into)
             into->push_back(a);
         }
     } else {
-        Error(line.number, "expected hold V N, rest N, sweep A B N, glide NOTE NOTE N, "
-                           "trill A B N, note NOTE N, steps V..., repeat K, again or end");
+        Error(line.number,
+              "expected hold V N, rest N, sweep A B N, glide NOTE NOTE N, "
+              "trill A B N, note NOTE N, steps V..., repeat K, again or end");
         return false;
     }
     return true;
@@ -132,9 +133,10 @@ bool EffectCompiler::Run(const std::string& text, std::array<CompiledEffect, kSo
         if (!open) {
             if (w[0] == "instrument") {
                 if (w.size() != 12) {
-                    Error(line.number, "instrument needs a name and 10 hex bytes (modChar carChar "
-                                       "modScale carScale modAttack carAttack modSustain "
-                                       "carSustain modWave carWave)");
+                    Error(line.number,
+                          "instrument needs a name and 10 hex bytes (modChar carChar "
+                          "modScale carScale modAttack carAttack modSustain "
+                          "carSustain modWave carWave)");
                     return false;
                 }
                 std::array<int, 10> bytes{};
@@ -182,7 +184,8 @@ bool EffectCompiler::Run(const std::string& text, std::array<CompiledEffect, kSo
         }
         if (w[0] == "end" && w.size() == 1) {
             if (repeatCount) {
-                Error(line.number, "repeat from line " + std::to_string(repeatLine) + " has no again");
+                Error(line.number,
+                      "repeat from line " + std::to_string(repeatLine) + " has no again");
                 return false;
             }
             if (open->steps.empty()) {

@@ -115,18 +115,23 @@ std::vector<std::string> CheckEffectLoudness(const std::vector<std::vector<uint8
         if (chunk.empty())
             continue;  // reported as missing elsewhere
         const EffectLoudness l = ListenToEffect(chunk);
-        const std::string name = "FM effect " + std::to_string(kFirstFmChunk + n) + " (sound " + std::to_string(n) + ")";
+        const std::string name = "FM effect " + std::to_string(kFirstFmChunk + n) + " (sound " +
+                                 std::to_string(n) + ")";
         if (l.soundingMs < kEffectMinimumMs)
-            problems.push_back(name + ": sounds for " + std::to_string(int(l.soundingMs)) + " ms, at least " +
-                               std::to_string(int(kEffectMinimumMs)) + " are needed to hear it");
+            problems.push_back(name + ": sounds for " + std::to_string(int(l.soundingMs)) +
+                               " ms, at least " + std::to_string(int(kEffectMinimumMs)) +
+                               " are needed to hear it");
         else if (l.highShare < kEffectHighShare)
-            problems.push_back(name + ": " + std::to_string(int(std::lround(l.highShare * 100))) + "% of its energy lies above " +
+            problems.push_back(name + ": " + std::to_string(int(std::lround(l.highShare * 100))) +
+                               "% of its energy lies above " +
                                std::to_string(int(kEffectLowCutHz)) + " Hz, at least " +
-                               std::to_string(int(kEffectHighShare * 100)) + "% are needed on small speakers");
+                               std::to_string(int(kEffectHighShare * 100)) +
+                               "% are needed on small speakers");
         else if (l.highMs < kEffectMinimumMs)
-            problems.push_back(name + ": " + std::to_string(int(l.highMs)) + " ms of it lie above " +
-                               std::to_string(int(kEffectLowCutHz)) + " Hz, at least " +
-                               std::to_string(int(kEffectMinimumMs)) + " are needed on small speakers");
+            problems.push_back(name + ": " + std::to_string(int(l.highMs)) +
+                               " ms of it lie above " + std::to_string(int(kEffectLowCutHz)) +
+                               " Hz, at least " + std::to_string(int(kEffectMinimumMs)) +
+                               " are needed on small speakers");
     }
     return problems;
 }
@@ -135,7 +140,8 @@ namespace {
 
 std::vector<std::string> CheckEffects(const DataSet& data)
 {
-    return CheckEffectLoudness(std::vector<std::vector<uint8_t>>(data.audioChunks.begin(), data.audioChunks.end()));
+    return CheckEffectLoudness(
+        std::vector<std::vector<uint8_t>>(data.audioChunks.begin(), data.audioChunks.end()));
 }
 
 const ContentCheck kEffectCheck("fm effects", &CheckEffects);

@@ -7,9 +7,9 @@
 
 namespace hlv {
 
-constexpr double kEffectMinimumMs = 50;  // an effect shorter than this is a click at best
-constexpr double kEffectLowCutHz = 150;  // small speakers give next to nothing below this
-constexpr double kEffectHighShare = 0.25; // the part of an effect's energy that must lie above it
+constexpr double kEffectMinimumMs = 50;    // an effect shorter than this is a click at best
+constexpr double kEffectLowCutHz = 150;    // small speakers give next to nothing below this
+constexpr double kEffectHighShare = 0.25;  // the part of an effect's energy that must lie above it
 
 struct EffectLoudness {
     double soundingMs = 0;  // time the output is audible, the release after the last step included

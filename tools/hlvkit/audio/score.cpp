@@ -25,7 +25,8 @@ constexpr size_t kMaxStreamBytes = 0xFFFC;
 
 // Rhythm-mode key bits in register 0xBD.
 constexpr int kRhythmOn = 0x20;
-constexpr int kBassBit = 0x10, kSnareBit = 0x08, kTomBit = 0x04, kCymbalBit = 0x02, kHihatBit = 0x01;
+constexpr int kBassBit = 0x10, kSnareBit = 0x08, kTomBit = 0x04, kCymbalBit = 0x02,
+              kHihatBit = 0x01;
 
 // Interleaved as in the effect record: char, scale, attack, sustain, wave (modulator, carrier).
 struct Voice {
@@ -103,8 +104,9 @@ private:
 bool Compiler::ParseVoice(const Line& line, const std::vector<std::string>& w, Voice* v, size_t at)
 {
     if (w.size() != at + 11) {
-        Error(line.number, "an instrument needs 11 hex bytes: char, scale, attack, sustain, wave "
-                           "(modulator then carrier each) and the feedback byte");
+        Error(line.number,
+              "an instrument needs 11 hex bytes: char, scale, attack, sustain, wave "
+              "(modulator then carrier each) and the feedback byte");
         return false;
     }
     for (int i = 0; i < 11; i++) {
@@ -208,7 +210,8 @@ bool Compiler::ParseSequence(const Line& line, size_t from, Track* t, bool drums
         }
         const Pattern& p = found->second;
         if (p.drums != drums) {
-            Error(line.number, "pattern '" + item + (drums ? "' is not a drum pattern" : "' is a drum pattern"));
+            Error(line.number,
+                  "pattern '" + item + (drums ? "' is not a drum pattern" : "' is a drum pattern"));
             return false;
         }
         for (int r = 0; r < repeat; r++) {
@@ -252,7 +255,8 @@ bool Compiler::Run(const std::string& text, CompiledSong* out)
             for (size_t i = 1; i < w.size(); i++)
                 title_ += (i > 1 ? " " : "") + w[i];
         } else if (w[0] == "tempo") {
-            if (w.size() != 2 || !audio::ParseNumber(w[1], &tempo_) || tempo_ < 20 || tempo_ > 400) {
+            if (w.size() != 2 || !audio::ParseNumber(w[1], &tempo_) || tempo_ < 20 ||
+                tempo_ > 400) {
                 Error(line.number, "tempo needs beats per minute from 20 to 400");
                 return false;
             }
@@ -271,14 +275,15 @@ bool Compiler::Run(const std::string& text, CompiledSong* out)
                     return false;
                 continue;
             }
-            DrumOp* op = w.size() < 2         ? nullptr
+            DrumOp* op = w.size() < 2       ? nullptr
                          : w[1] == "snare"  ? &snare_
                          : w[1] == "hihat"  ? &hihat_
                          : w[1] == "tom"    ? &tom_
                          : w[1] == "cymbal" ? &cymbal_
                                             : nullptr;
             if (!op || w.size() != 7) {
-                Error(line.number, "drum needs bass (11 bytes) or snare, hihat, tom, cymbal (5 bytes)");
+                Error(line.number,
+                      "drum needs bass (11 bytes) or snare, hihat, tom, cymbal (5 bytes)");
                 return false;
             }
             for (int i = 0; i < 5; i++)
@@ -288,7 +293,8 @@ bool Compiler::Run(const std::string& text, CompiledSong* out)
                 }
         } else if (w[0] == "pattern" || w[0] == "drumpattern") {
             if (w.size() != 2 || patterns_.count(w[1])) {
-                Error(line.number, w.size() != 2 ? "pattern needs one name" : "pattern '" + w[1] + "' defined twice");
+                Error(line.number, w.size() != 2 ? "pattern needs one name"
+                                                 : "pattern '" + w[1] + "' defined twice");
                 return false;
             }
             open = &patterns_[w[1]];
@@ -301,8 +307,8 @@ bool Compiler::Run(const std::string& text, CompiledSong* out)
             Track t;
             t.line = line.number;
             size_t colon = std::find(w.begin(), w.end(), ":") - w.begin();
-            if (w.size() < 4 || colon >= w.size() || !audio::ParseInt(w[1], &t.channel) || t.channel < 1 ||
-                t.channel > 8) {
+            if (w.size() < 4 || colon >= w.size() || !audio::ParseInt(w[1], &t.channel) ||
+                t.channel < 1 || t.channel > 8) {
                 Error(line.number, "voice needs a channel 1..8, an instrument and ': patterns'");
                 return false;
             }
@@ -390,15 +396,19 @@ bool Compiler::Run(const std::string& text, CompiledSong* out)
         if (t.channel == 0) {
             const int m = kOperator[6], c = kOperator[6] + 3;
             const int regs[5] = {0x20, 0x40, 0x60, 0x80, 0xE0};
-            auto quieter = [](int scale) { return (scale & 0xC0) | std::min(63, (scale & 0x3F) + kMixerRoom); };
+            auto quieter = [](int scale) {
+                return (scale & 0xC0) | std::min(63, (scale & 0x3F) + kMixerRoom);
+            };
             for (int i = 0; i < 5; i++) {
                 add(0, kSetup, regs[i] + m, bass_.bytes[2 * i]);
-                add(0, kSetup, regs[i] + c, i == 1 ? quieter(bass_.bytes[2 * i + 1]) : bass_.bytes[2 * i + 1]);
+                add(0, kSetup, regs[i] + c,
+                    i == 1 ? quieter(bass_.bytes[2 * i + 1]) : bass_.bytes[2 * i + 1]);
             }
             add(0, kSetup, 0xC6, bass_.feedback);
             for (const DrumOp* op : {&snare_, &hihat_, &tom_, &cymbal_})
                 for (int i = 0; i < 5; i++)
-                    add(0, kSetup, regs[i] + op->reg, i == 1 ? quieter(op->bytes[i]) : op->bytes[i]);
+                    add(0, kSetup, regs[i] + op->reg,
+                        i == 1 ? quieter(op->bytes[i]) : op->bytes[i]);
             // Drum pitches: bass drum, snare and hi-hat, tom and cymbal.
             const int pitch[3][2] = {{0x150, 2}, {0x200, 3}, {0x140, 3}};
             for (int ch = 6; ch <= 8; ch++) {
@@ -417,7 +427,9 @@ bool Compiler::Run(const std::string& text, CompiledSong* out)
         const int m = kOperator[t.channel], c = kOperator[t.channel] + 3;
         const bool additive = v.feedback & 1;
         auto level = [&](int scale, bool apply) {
-            return apply ? (scale & 0xC0) | std::min(63, (scale & 0x3F) + t.volume + kHeadroom + kMixerRoom) : scale;
+            return apply ? (scale & 0xC0) |
+                               std::min(63, (scale & 0x3F) + t.volume + kHeadroom + kMixerRoom)
+                         : scale;
         };
         add(0, kSetup, 0x20 + m, v.bytes[0]);
         add(0, kSetup, 0x20 + c, v.bytes[1]);

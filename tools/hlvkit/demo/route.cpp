@@ -62,7 +62,8 @@ bool ParseHeld(const Line& line, size_t from, uint8_t& held, std::vector<std::st
     if (from >= line.words.size())
         return true;
     if (line.words[from] != "with" || from + 1 >= line.words.size()) {
-        line.Error(errors, "unexpected \"" + line.words[from] + "\" (held buttons follow \"with\")");
+        line.Error(errors,
+                   "unexpected \"" + line.words[from] + "\" (held buttons follow \"with\")");
         return false;
     }
     for (size_t i = from + 1; i < line.words.size(); i++) {
@@ -86,7 +87,10 @@ void Repeat(std::vector<DemoFrame>& frames, int count, DemoFrame f)
     frames.insert(frames.end(), size_t(count), f);
 }
 
-int8_t Steer(int perTic) { return static_cast<int8_t>(perTic); }
+int8_t Steer(int perTic)
+{
+    return static_cast<int8_t>(perTic);
+}
 
 }  // namespace
 
@@ -147,8 +151,7 @@ CompiledRoute CompileRoute(const std::string& text, const std::string& name,
         int frames = 0, sign = 0;
         uint8_t held = 0;
         DemoFrame f;
-        if (cmd == "forward" || cmd == "run" || cmd == "back" || cmd == "wait" ||
-            cmd == "fire") {
+        if (cmd == "forward" || cmd == "run" || cmd == "back" || cmd == "wait" || cmd == "fire") {
             if (!count(1, 1, kDemoMaxFrames, frames) || !ParseHeld(line, 2, held, errors))
                 continue;
             f.buttons = held;

@@ -13,11 +13,11 @@ namespace hlv {
 constexpr int kMapSize = 64;
 
 // Plane-0 codes.
-constexpr uint16_t kFirstDoorCode = 90;       // 90..101; even codes are vertical doors
+constexpr uint16_t kFirstDoorCode = 90;  // 90..101; even codes are vertical doors
 constexpr uint16_t kLastDoorCode = 101;
 constexpr uint16_t kElevatorSwitchCode = 21;  // wall code of the switch that ends a level
 constexpr uint16_t kAmbushCode = 106;
-constexpr uint16_t kFirstAreaCode = 107;      // 107..143: floor of area code - 107
+constexpr uint16_t kFirstAreaCode = 107;  // 107..143: floor of area code - 107
 constexpr uint16_t kLastAreaCode = 143;
 constexpr uint16_t kSecretExitFloorCode = 107;  // floor that turns the switch into a secret exit
 

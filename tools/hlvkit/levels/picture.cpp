@@ -41,32 +41,44 @@ constexpr Rgb kArrow{90, 90, 150};
 
 class Canvas {
 public:
-    Canvas(int w, int h) : w_(w), h_(h), rgba_(size_t(w) * h * 4, 255) { fill(0, 0, w, h, kBackground); }
-    void put(int x, int y, Rgb c) {
-        if (x < 0 || y < 0 || x >= w_ || y >= h_) return;
+    Canvas(int w, int h) : w_(w), h_(h), rgba_(size_t(w) * h * 4, 255)
+    {
+        fill(0, 0, w, h, kBackground);
+    }
+    void put(int x, int y, Rgb c)
+    {
+        if (x < 0 || y < 0 || x >= w_ || y >= h_)
+            return;
         uint8_t* p = &rgba_[(size_t(y) * w_ + x) * 4];
         p[0] = uint8_t(std::clamp(c.r, 0, 255));
         p[1] = uint8_t(std::clamp(c.g, 0, 255));
         p[2] = uint8_t(std::clamp(c.b, 0, 255));
     }
-    void fill(int x, int y, int w, int h, Rgb c) {
+    void fill(int x, int y, int w, int h, Rgb c)
+    {
         for (int j = y; j < y + h; ++j)
-            for (int i = x; i < x + w; ++i) put(i, j, c);
+            for (int i = x; i < x + w; ++i)
+                put(i, j, c);
     }
-    void disc(int cx, int cy, int r, Rgb c) {
+    void disc(int cx, int cy, int r, Rgb c)
+    {
         for (int j = -r; j <= r; ++j)
             for (int i = -r; i <= r; ++i)
-                if (i * i + j * j <= r * r + r / 2) put(cx + i, cy + j, c);
+                if (i * i + j * j <= r * r + r / 2)
+                    put(cx + i, cy + j, c);
     }
-    void ring(int cx, int cy, int r, Rgb c) {
+    void ring(int cx, int cy, int r, Rgb c)
+    {
         for (int j = -r; j <= r; ++j)
             for (int i = -r; i <= r; ++i) {
                 int d = i * i + j * j;
-                if (d <= r * r + r && d >= (r - 2) * (r - 2)) put(cx + i, cy + j, c);
+                if (d <= r * r + r && d >= (r - 2) * (r - 2))
+                    put(cx + i, cy + j, c);
             }
     }
     // The toolkit's 5x9 pixel alphabet; returns the width drawn.
-    int text(int x, int y, const std::string& s, Rgb c, int scale = 1) {
+    int text(int x, int y, const std::string& s, Rgb c, int scale = 1)
+    {
         int x0 = x;
         uint8_t bits[9];
         for (unsigned char ch : s) {
@@ -77,7 +89,8 @@ public:
             }
             for (int r = 0; r < 9; ++r)
                 for (int col = 0; col < gw; ++col)
-                    if (bits[r] & (0x10 >> col)) fill(x + col * scale, y + r * scale, scale, scale, c);
+                    if (bits[r] & (0x10 >> col))
+                        fill(x + col * scale, y + r * scale, scale, scale, c);
             x += (gw + 1) * scale;
         }
         return x - x0;
@@ -91,15 +104,18 @@ private:
     std::vector<uint8_t> rgba_;
 };
 
-Rgb PaletteRgb(uint8_t index) {
+Rgb PaletteRgb(uint8_t index)
+{
     return {kGamePalette6[3 * index] * 255 / 63, kGamePalette6[3 * index + 1] * 255 / 63,
             kGamePalette6[3 * index + 2] * 255 / 63};
 }
 
 // The average colour of a wall code's lit page; grey when the data set has no such page.
-Rgb WallColour(uint16_t code, const std::vector<Image>& walls) {
+Rgb WallColour(uint16_t code, const std::vector<Image>& walls)
+{
     size_t page = size_t(code - 1) * 2;
-    if (page >= walls.size() || walls[page].pixels.empty()) return {110, 110, 110};
+    if (page >= walls.size() || walls[page].pixels.empty())
+        return {110, 110, 110};
     long r = 0, g = 0, b = 0;
     for (uint8_t p : walls[page].pixels) {
         Rgb c = PaletteRgb(p);
@@ -112,45 +128,70 @@ Rgb WallColour(uint16_t code, const std::vector<Image>& walls) {
 // What a plane-1 static code stands for on the plan.
 enum class Mark { none, treasure, health, ammo, weapon, goldKey, silverKey, solid, decoration };
 
-Mark StaticMark(uint16_t o) {
+Mark StaticMark(uint16_t o)
+{
     switch (o) {
-    case 52: case 53: case 54: case 55: case 56: return Mark::treasure;
-    case 29: case 47: case 48: return Mark::health;
-    case 49: case 72: return Mark::ammo;
-    case 50: case 51: return Mark::weapon;
+    case 52:
+    case 53:
+    case 54:
+    case 55:
+    case 56: return Mark::treasure;
+    case 29:
+    case 47:
+    case 48: return Mark::health;
+    case 49:
+    case 72: return Mark::ammo;
+    case 50:
+    case 51: return Mark::weapon;
     case 43: return Mark::goldKey;
     case 44: return Mark::silverKey;
     default:
-        if (o < 23 || o > 74) return Mark::none;
+        if (o < 23 || o > 74)
+            return Mark::none;
         return IsSolidStatic(o) ? Mark::solid : Mark::decoration;
     }
 }
 
 // The letter of an enemy kind on the plan.
-char EnemyLetter(uint16_t o) {
-    if (o == 106) return '~';  // spectre
-    if (o == 107 || o == 125 || o == 142 || o == 143 || o == 161) return 'B';
+char EnemyLetter(uint16_t o)
+{
+    if (o == 106)
+        return '~';  // spectre
+    if (o == 107 || o == 125 || o == 142 || o == 143 || o == 161)
+        return 'B';
     int c = o;
-    if (c >= 252) c -= 36;
-    else if (c >= 234) c -= 18;
-    else if (c >= 216) c = c;
-    else if (c >= 180) c -= 72;
-    else if (c >= 144) c -= 36;
-    if (c >= 216) return 'm';
-    if (c >= 138) return 'd';
-    if (c >= 126) return 's';
-    if (c >= 116) return 'o';
+    if (c >= 252)
+        c -= 36;
+    else if (c >= 234)
+        c -= 18;
+    else if (c >= 216)
+        c = c;
+    else if (c >= 180)
+        c -= 72;
+    else if (c >= 144)
+        c -= 36;
+    if (c >= 216)
+        return 'm';
+    if (c >= 138)
+        return 'd';
+    if (c >= 126)
+        return 's';
+    if (c >= 116)
+        return 'o';
     return 'g';
 }
 
-void Glyph(Canvas& cv, int cx, int cy, char ch, Rgb c) {
+void Glyph(Canvas& cv, int cx, int cy, char ch, Rgb c)
+{
     cv.text(cx - 2, cy - 4, std::string(1, ch), c);
 }
 
 // A small arrow from the tile's centre in one of eight directions (0 east, counter-clockwise).
-void Arrow(Canvas& cv, int cx, int cy, int dir, int len, Rgb c) {
+void Arrow(Canvas& cv, int cx, int cy, int dir, int len, Rgb c)
+{
     static const int kDx[8] = {1, 1, 0, -1, -1, -1, 0, 1}, kDy[8] = {0, -1, -1, -1, 0, 1, 1, 1};
-    for (int t = -len; t <= len; ++t) cv.put(cx + kDx[dir] * t, cy + kDy[dir] * t, c);
+    for (int t = -len; t <= len; ++t)
+        cv.put(cx + kDx[dir] * t, cy + kDy[dir] * t, c);
     // The head: two short strokes back from the tip.
     int tx = cx + kDx[dir] * len, ty = cy + kDy[dir] * len;
     int l = (dir + 3) % 8, r = (dir + 5) % 8;
@@ -162,7 +203,8 @@ void Arrow(Canvas& cv, int cx, int cy, int dir, int len, Rgb c) {
 
 }  // namespace
 
-LevelPicture DrawLevel(const Level& level, const std::vector<Image>& walls, int scale) {
+LevelPicture DrawLevel(const Level& level, const std::vector<Image>& walls, int scale)
+{
     scale = std::clamp(scale, 8, 32);
     const int plan = kMapSize * scale, legendWidth = 230;
     Canvas cv(plan + legendWidth, std::max(plan, 420));
@@ -188,7 +230,8 @@ LevelPicture DrawLevel(const Level& level, const std::vector<Image>& walls, int 
                             seen = seen || n < 1 || n > 63;
                         }
                     }
-                if (!seen && o != kPushWallCode) continue;
+                if (!seen && o != kPushWallCode)
+                    continue;
                 Rgb wall = c == kElevatorSwitchCode ? kSwitch : WallColour(c, walls);
                 cv.fill(px, py, scale, scale, wall);
                 if (o == kPushWallCode) {  // a bold outline and a cross: the wall moves
@@ -242,8 +285,9 @@ LevelPicture DrawLevel(const Level& level, const std::vector<Image>& walls, int 
                 }
             }
         }
-    for (int i : lost) cv.ring((i % kMapSize) * scale + scale / 2, (i / kMapSize) * scale + scale / 2,
-                               scale / 2 + 2, kUnreachable);
+    for (int i : lost)
+        cv.ring((i % kMapSize) * scale + scale / 2, (i / kMapSize) * scale + scale / 2,
+                scale / 2 + 2, kUnreachable);
 
     // The legend.
     int x = plan + 12, y = 10;
@@ -278,14 +322,19 @@ LevelPicture DrawLevel(const Level& level, const std::vector<Image>& walls, int 
     y += 12;
     cv.text(x, y, "m mutant B boss ~ spectre", kText);
     y += 16;
-    key("player start", [&](int cx, int cy) { cv.disc(cx, cy, 4, kStart); Arrow(cv, cx, cy, 2, 6, kStart); });
+    key("player start", [&](int cx, int cy) {
+        cv.disc(cx, cy, 4, kStart);
+        Arrow(cv, cx, cy, 2, 6, kStart);
+    });
     key("elevator switch", [&](int cx, int cy) { cv.fill(cx - 5, cy - 5, 11, 11, kSwitch); });
     key("push-wall", [&](int cx, int cy) {
-        for (int t = -5; t <= 5; ++t) cv.put(cx + t, cy + t, kPushWall), cv.put(cx + t, cy - t, kPushWall);
+        for (int t = -5; t <= 5; ++t)
+            cv.put(cx + t, cy + t, kPushWall), cv.put(cx + t, cy - t, kPushWall);
     });
     const char* const kDoorNames[6] = {"door", "gold door", "silver door", "", "", "lift door"};
     for (int d : {0, 1, 2, 5})
-        key(kDoorNames[d], [&](int cx, int cy) { cv.fill(cx - 1, cy - 6, 3, 13, kDoorColours[d]); });
+        key(kDoorNames[d],
+            [&](int cx, int cy) { cv.fill(cx - 1, cy - 6, 3, 13, kDoorColours[d]); });
     key("treasure", [&](int cx, int cy) { cv.disc(cx, cy, r, kTreasure); });
     key("health", [&](int cx, int cy) {
         cv.fill(cx - r, cy - 1, 2 * r + 1, 3, kHealth);
@@ -309,23 +358,27 @@ LevelPicture DrawLevel(const Level& level, const std::vector<Image>& walls, int 
     return picture;
 }
 
-int CmdMap(const std::string& dir, const std::string& levelArg, const std::string& out) {
+int CmdMap(const std::string& dir, const std::string& levelArg, const std::string& out)
+{
     char* end = nullptr;
     long slot = std::strtol(levelArg.c_str(), &end, 10);
     if (levelArg.empty() || *end || slot < 0 || slot >= kMapSlots) {
-        std::fprintf(stderr, "hlvkit map: level \"%s\" is not a number 0..%d\n", levelArg.c_str(), kMapSlots - 1);
+        std::fprintf(stderr, "hlvkit map: level \"%s\" is not a number 0..%d\n", levelArg.c_str(),
+                     kMapSlots - 1);
         return 2;
     }
     DataSet data;
     Problems problems;
     const bool read = ReadDataSet(dir, &data, &problems);
     if (!data.levels[slot]) {
-        for (const std::string& p : problems) std::fprintf(stderr, "hlvkit map: %s\n", p.c_str());
+        for (const std::string& p : problems)
+            std::fprintf(stderr, "hlvkit map: %s\n", p.c_str());
         std::fprintf(stderr, "hlvkit map: %s has no level %ld\n", dir.c_str(), slot);
         return 1;
     }
     if (!read)  // a damaged page file only costs the wall colours
-        for (const std::string& p : problems) std::fprintf(stderr, "hlvkit map: warning: %s\n", p.c_str());
+        for (const std::string& p : problems)
+            std::fprintf(stderr, "hlvkit map: warning: %s\n", p.c_str());
     LevelPicture picture = DrawLevel(*data.levels[slot], data.walls);
     std::string error;
     if (!WritePng(out, picture.width, picture.height, picture.rgba, &error)) {

@@ -1,10 +1,9 @@
 // The actor list and the per-frame step of one actor through its state machine.
 #pragma once
-#include <SDL.h>
-
 #include <cstdint>
 
 #include "br_def.h"
+#include "ks_vl.h"  // the colour record of the flash palettes
 
 // Tics the world advances this frame (1 to 10; 4 in demos), measured by the frame timing.
 extern int32_t frametics;

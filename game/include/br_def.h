@@ -56,6 +56,7 @@ static_assert(sizeof(progressstruct) == 71, "the saved game-state record is 71 b
 // Map grids and tile codes
 
 constexpr int MAPSIZE = 64;             // every grid is MAPSIZE x MAPSIZE tiles
+constexpr int32_t maparea = MAPSIZE * MAPSIZE;
 constexpr int32_t TILESHIFT = 16;
 constexpr int32_t TILEGLOBAL = 1 << TILESHIFT;  // one tile in 16.16 fixed point
 constexpr int32_t MINDIST = 0x5800;     // the player's clearance: half the side of its square

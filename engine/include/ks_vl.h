@@ -8,6 +8,11 @@
 
 #include <cstdint>
 
+// The display the game asks for, set by its option parser before VL_SetVGAPlaneMode.
+extern bool fullscreen;
+extern uint32_t screenWidth;
+extern uint32_t screenHeight;
+
 // The indices on show, 8-bit. On an 8-bit display it is the window itself; on any other it is
 // ours, and every update converts it to the window's format.
 extern SDL_Surface* displaySurface;

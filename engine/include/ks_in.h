@@ -89,6 +89,11 @@ struct MenuControlKeys {
 extern const std::array<char, 128> keyCharPlain;
 extern const std::array<char, 128> keyCharShifted;  // while Shift or Caps Lock is on
 
+// The joystick to open (-1: none) and the hat to read (-1: none), set by the game's option
+// parser before IN_Startup.
+extern int32_t optJoystick;
+extern int32_t optJoystickHat;
+
 extern bool Keyboard[NUMCODES];
 extern ScanCode LastScan;  // callers clear it
 extern char LastASCII;     // callers clear it

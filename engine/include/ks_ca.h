@@ -6,6 +6,13 @@
 #include <cstdint>
 #include <cstdio>
 
+// Data-file extensions: `extension` for the map, page and other data files, `graphext` for
+// the graphics files and `audioext` for the audio files. The game's data-set check fills all
+// three before the archives open.
+extern char extension[5];
+extern char graphext[5];
+extern char audioext[5];
+
 // ---------------------------------------------------------------------------------------
 // Graphics archive
 

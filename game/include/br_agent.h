@@ -9,6 +9,7 @@
 // ---------------------------------------------------------------------------------------
 // Movement
 
+constexpr int32_t PLAYERSIZE = MINDIST;
 constexpr int32_t MINACTORDIST = 0x10000;
 constexpr int32_t STRAFEKEYSPEED = 5250;
 constexpr int32_t STRAFEKEYRUNSPEED = 10500;

@@ -49,6 +49,12 @@ struct DigiRun {
     uint32_t byteLength;
 };
 
+// The mixer's output rate and buffer, set by the game's option parser before SD_Startup. The
+// buffer's default follows the rate by the rule the parser applies: 2048 at SD_DEFAULTRATE.
+constexpr int32_t SD_DEFAULTRATE = 44100;
+extern int32_t optSampleRate;
+extern int32_t optAudioBuffer;
+
 extern int32_t fxDevice;
 extern int32_t musicDevice;
 extern int32_t digiDevice;
@@ -90,7 +96,13 @@ int SD_PlayDigitized(uint16_t index, int leftpos, int rightpos);
 int SD_GetChannelForDigi(int index);
 void SD_SetPosition(int channel, int leftpos, int rightpos);
 void SD_StopDigitized();
+// The mixer's channel-finished notification, on the mixer's thread: passes the channel on to
+// the notice installed by SD_SetChannelDoneNotice, if any.
 void SD_OnChannelDone(int channel);
+// Who is told, on the mixer's thread, that a channel 0..SD_MIXCHANNELS - 1 has stopped; the
+// game's positional sound listens here (null: nobody). The notice must not take the audio lock.
+using SD_ChannelDoneNotice = void (*)(int channel);
+void SD_SetChannelDoneNotice(SD_ChannelDoneNotice notice);
 
 // An audio chunk is about to be freed or replaced: whatever the music hook plays from it (the
 // FM effect or the song) is stopped under the audio lock first, so the hook never reads it
