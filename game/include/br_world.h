@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "br_def.h"
+#include "ks_sd.h"  // the sound names
 
 // ---------------------------------------------------------------------------------------
 // Static objects
@@ -71,11 +72,6 @@ void MovePWalls();
 // Sounds of doors and push-walls
 
 // Doors and push-walls make their sounds through GameSound (br_game.h).
-
-constexpr int REFUSESND = 6;          // locked door without its key, blocked push-wall
-constexpr int OPENDOORSND = 18;
-constexpr int CLOSEDOORSND = 19;
-constexpr int PUSHWALLSND = 46;
 
 // Back to the start state: statics, doors, areas and the push-wall.
 void ResetWorld();
