@@ -1,6 +1,4 @@
 // The per-frame play loop, control polling, the palette flashes and the level music.
-#include <SDL.h>
-
 #include <algorithm>
 #include <cstring>
 

@@ -1,4 +1,6 @@
-// Level set-up: the grids the game works on, built from the two map planes.
+// The game: level set-up (the grids built from the two map planes, br_game.cpp), the game
+// loop across levels and the play screen around the 3D view (br_game.cpp), positional sound
+// (br_game_sound.cpp) and demo recording and playback (br_game_demo.cpp).
 #pragma once
 #include <atomic>
 #include <cstdint>

@@ -1,4 +1,6 @@
-// The actor list and the per-frame step of one actor through its state machine.
+// Play: the actor list and the per-frame step of one actor through its state machine
+// (br_play.cpp); the play loop, control polling, level music, palette flashes and the pause and
+// menu keys of a frame (br_play_loop.cpp).
 #pragma once
 #include <cstdint>
 

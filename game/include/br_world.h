@@ -1,4 +1,4 @@
-// Static objects and items, doors, areas and the push-wall.
+// The world: static objects and items, doors, areas, the push-wall and their sounds.
 #pragma once
 #include <cstdint>
 
