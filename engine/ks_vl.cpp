@@ -23,7 +23,8 @@ uint32_t screenHeight = 400;
 
 SDL_Surface* displaySurface = nullptr;
 SDL_Surface* screenBuffer = nullptr;
-int displayDepthOverride = 0;
+const int defaultDisplayDepthOverride = 0;
+int displayDepthOverride = defaultDisplayDepthOverride;
 SDL_Surface* curSurface = nullptr;
 unsigned screenPitch = 0, bufferPitch = 0, curPitch = 0;
 unsigned scaleFactor = 1;

@@ -394,6 +394,7 @@ void RestoreViewScoresMenuItem()
 // every level counts as completed once it has run n tics, so a test reaches the tally and
 // the next level without a route through the map. Unset (as for every player) it does nothing.
 int32_t testlevelendtics = 0;
+// Not a test seam of its own: the keys call the level-end wrapper above chains to.
 void (*playkeysbeforeseam)() = nullptr;
 
 void CheckPlayKeysAndTestLevelEnd()

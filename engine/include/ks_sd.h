@@ -179,6 +179,7 @@ void SD_OnChannelDone(int channel);
 // Who is told, on the mixer's thread, that a channel 0..SD_MIXCHANNELS - 1 has stopped; the
 // game's positional sound listens here (null: nobody). The notice must not take the audio lock.
 using SD_ChannelDoneNotice = void (*)(int channel);
+// Not a test seam: production wiring the game installs at start-up for positional sound.
 void SD_SetChannelDoneNotice(SD_ChannelDoneNotice notice);
 
 // An audio chunk is about to be freed or replaced: whatever the music hook plays from it (the

@@ -53,6 +53,7 @@ bool VL_DisplayConverts();
 SDL_Surface* VL_WindowSurface();
 // Test seam: the display depth to use instead of the video driver's (0: the driver's).
 extern int displayDepthOverride;
+extern const int defaultDisplayDepthOverride;  // 0
 
 uint8_t* VL_LockSurface(SDL_Surface* surface);
 void VL_UnlockSurface(SDL_Surface* surface);

@@ -125,6 +125,7 @@ void EnableEndGameMenuItem();
 // game was loaded or saved. quickslot returns the description of that slot, or null when it
 // is empty. While they are null the main menu's Load Game and Save Game items are inactive,
 // F2/F3 open nothing and F8/F9 do nothing.
+// Not a test seam: production wiring that the save module installs at start-up.
 struct savegamemenus_t {
     int (*load)(int quick);
     int (*save)(int quick);

@@ -30,4 +30,5 @@ void PL_FmUpdate(int chip, int16_t* buffer, int frames);
 
 // Test seam: called with every register write that reaches the chip (nullptr: none).
 using PL_FmWriteObserver = void (*)(int reg, int value);
+// Not a table of calls: it is an atomic, read on the audio thread at every register write.
 void PL_FmSetWriteObserver(PL_FmWriteObserver observer);

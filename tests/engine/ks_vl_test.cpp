@@ -10,11 +10,13 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <optional>
 #include <vector>
 
 #include "ks_in.h"
 #include "ks_vh.h"
 #include "ks_vl.h"
+#include "pl_calls.h"
 #include "pl_clock.h"
 #include "support/process.h"
 
@@ -480,13 +482,13 @@ class ConvertedScreen : public Screen, public ::testing::WithParamInterface<int>
 protected:
     void SetUp() override
     {
-        displayDepthOverride = GetParam();
+        depthGuard_.emplace(displayDepthOverride, defaultDisplayDepthOverride, GetParam());
         Screen::SetUp();
     }
     void TearDown() override
     {
         // Back to the 8-bit display the other tests expect, before SDL closes this one.
-        displayDepthOverride = 0;
+        depthGuard_.reset();
         OpenScreen(640, 400);
         Screen::TearDown();
     }
@@ -505,6 +507,8 @@ protected:
             }
         }
     }
+
+    std::optional<PL_CallsGuard<int>> depthGuard_;
 };
 
 TEST_P(ConvertedScreen, FramesAndPaletteEffectsShowTheColoursOfThePaletteInEffect)

@@ -82,6 +82,8 @@ private:
             {"gamesoundcalls", PL_CallsAreDefault(gamesoundcalls, defaultgamesoundcalls)},
             {"exitcalls", PL_CallsAreDefault(exitcalls, defaultexitcalls)},
             {"checkplaykeys", PL_CallsAreDefault(checkplaykeys, defaultcheckplaykeys)},
+            {"displayDepthOverride",
+             PL_CallsAreDefault(displayDepthOverride, defaultDisplayDepthOverride)},
         };
         for (const auto& t : tables)
             if (!t.isDefault)
@@ -118,7 +120,7 @@ private:
         ResetSaveMenus();
         ResetSettingsMenus();
         ResetSignon();
-        displayDepthOverride = 0;
+        displayDepthOverride = defaultDisplayDepthOverride;
     }
 
     std::string cwd_;
