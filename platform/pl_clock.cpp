@@ -7,8 +7,11 @@
 namespace {
 std::atomic<bool> virtualActive{false};
 std::atomic<uint32_t> virtualNow{0};
-PL_ClockHook clockHook = nullptr;
+void NothingOnAdvance(uint32_t) {}
 }  // namespace
+
+const PL_ClockCalls defaultclockcalls = {NothingOnAdvance};
+PL_ClockCalls clockcalls = defaultclockcalls;
 
 uint32_t PL_GetTicks()
 {
@@ -33,7 +36,6 @@ void PL_UseVirtualClock(uint32_t start)
 void PL_UseRealClock()
 {
     virtualActive = false;
-    clockHook = nullptr;
 }
 
 bool PL_VirtualClockActive()
@@ -44,11 +46,5 @@ bool PL_VirtualClockActive()
 void PL_AdvanceVirtualClock(uint32_t ms)
 {
     virtualNow += ms;
-    if (clockHook)
-        clockHook(virtualNow);
-}
-
-void PL_SetClockHook(PL_ClockHook hook)
-{
-    clockHook = hook;
+    clockcalls.advanced(virtualNow);
 }

@@ -7,11 +7,15 @@
 uint32_t PL_GetTicks();          // milliseconds since an arbitrary start
 void PL_Delay(uint32_t ms);      // sleep (virtual clock: advance time by ms)
 
-// Virtual clock for tests. Each sleep advances the time by its length and then calls the
-// hook, if any, with the new time (tests push input events from the hook).
-using PL_ClockHook = void (*)(uint32_t now);
+// Virtual clock for tests. Each sleep advances the time by its length and then calls
+// clockcalls.advanced with the new time (tests push input events from there; they install
+// their call with a PL_CallsGuard). The default does nothing.
+struct PL_ClockCalls {
+    void (*advanced)(uint32_t now);
+};
+extern PL_ClockCalls clockcalls;
+extern const PL_ClockCalls defaultclockcalls;
 void PL_UseVirtualClock(uint32_t start = 0);
 void PL_UseRealClock();
 bool PL_VirtualClockActive();
 void PL_AdvanceVirtualClock(uint32_t ms);
-void PL_SetClockHook(PL_ClockHook hook);

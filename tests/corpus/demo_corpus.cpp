@@ -19,6 +19,7 @@
 #include "ks_sd.h"
 #include "ks_vh.h"
 #include "ks_vl.h"
+#include "pl_calls.h"
 #include "pl_clock.h"
 
 namespace corpus {
@@ -388,7 +389,7 @@ void StartGame(bool realClock)
         PL_UseRealClock();
     else
         PL_UseVirtualClock(1000);
-    PL_SetClockHook(nullptr);
+    clockcalls = defaultclockcalls;
     optNoWait = true;
     screenWidth = 640;
     screenHeight = 400;
@@ -405,7 +406,7 @@ std::vector<uint8_t> Record(const KeyScript& script, int skill, EndState& end)
     typing = Typing{};
     void (*const keys)() = checkplaykeys;
     checkplaykeys = FrameDone;
-    PL_SetClockHook(TypeDemoNumber);
+    PL_CallsGuard<PL_ClockCalls> clockGuard{clockcalls, defaultclockcalls, {TypeDemoNumber}};
 
     // As the recording from the attract loop does it, at the script's difficulty.
     StartDemoRecording(script.level, skill);
@@ -424,7 +425,7 @@ std::vector<uint8_t> Record(const KeyScript& script, int skill, EndState& end)
     SD_StopSound();
     SaveRecordedDemo();
 
-    PL_SetClockHook(nullptr);
+    clockcalls = defaultclockcalls;
     checkplaykeys = keys;
     IN_ClearKeysDown();
     std::vector<uint8_t> demo = ReadFile("DEMO0.hlv");

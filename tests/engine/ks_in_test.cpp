@@ -8,6 +8,7 @@
 
 #include "ks_in.h"
 #include "ks_vl.h"
+#include "pl_calls.h"
 #include "pl_clock.h"
 #include "support/events.h"
 #include "support/process.h"
@@ -53,12 +54,14 @@ void PushDue(uint32_t now)
 
 class InputTest : public ::testing::Test {
 protected:
+    // The clock calls a test installs go back to the defaults when it ends.
+    PL_CallsGuard<PL_ClockCalls> clockGuard{clockcalls, defaultclockcalls};
     void SetUp() override
     {
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
         ASSERT_NE(SDL_SetVideoMode(320, 200, 8, 0), nullptr) << SDL_GetError();
         PL_UseVirtualClock(1000);
-        PL_SetClockHook(PushDue);
+        clockcalls.advanced = PushDue;
         schedule.clear();
         SDL_SetModState(KMOD_NONE);
         fullscreen = false;

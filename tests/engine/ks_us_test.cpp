@@ -15,6 +15,7 @@
 #include "ks_us.h"
 #include "ks_vh.h"
 #include "ks_vl.h"
+#include "pl_calls.h"
 #include "pl_clock.h"
 #include "support/events.h"
 #include "support/process.h"
@@ -428,16 +429,18 @@ struct Script {
 
 class EditTest : public TextTest {
 protected:
+    // The clock calls a test installs go back to the defaults when it ends.
+    PL_CallsGuard<PL_ClockCalls> clockGuard{clockcalls, defaultclockcalls};
     void SetUp() override
     {
         TextTest::SetUp();
         schedule.clear();
-        PL_SetClockHook(PushDue);
+        clockcalls.advanced = PushDue;
         IN_Startup();
     }
     void TearDown() override
     {
-        PL_SetClockHook(nullptr);
+        clockcalls = defaultclockcalls;
         IN_Shutdown();
         TextTest::TearDown();
     }
@@ -656,7 +659,7 @@ TEST_F(EditTest, CursorShowsAtOnceBlinksEvery36TicsAndFollowsTheCursor)
     };
     static std::vector<std::string> failures;
     failures.clear();
-    PL_SetClockHook([](uint32_t now) {
+    clockcalls.advanced = [](uint32_t now) {
         PushDue(now);
         for (const Sample& s : samples)
             if (s.at == now) {
@@ -667,7 +670,7 @@ TEST_F(EditTest, CursorShowsAtOnceBlinksEvery36TicsAndFollowsTheCursor)
                     failures.push_back(std::to_string(now) + " ms, column " +
                                        std::to_string(s.column));
             }
-    });
+    };
     PL_UseVirtualClock(0);
     schedule.push_back({1200, KeyEvent(sc_LeftArrow, true)});
     schedule.push_back({1210, KeyEvent(sc_LeftArrow, false)});

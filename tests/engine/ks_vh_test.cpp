@@ -11,6 +11,7 @@
 #include "ks_in.h"
 #include "ks_vh.h"
 #include "ks_vl.h"
+#include "pl_calls.h"
 #include "pl_clock.h"
 #include "support/process.h"
 
@@ -306,6 +307,8 @@ TEST_F(Text, TextPastTheRightEdgeIsCutNotWrapped)
 
 class Fizzle : public Pictures {
 protected:
+    // The clock calls a test installs go back to the defaults when it ends.
+    PL_CallsGuard<PL_ClockCalls> clockGuard{clockcalls, defaultclockcalls};
     void SetUp() override
     {
         Pictures::SetUp();
@@ -324,7 +327,7 @@ protected:
     }
     void TearDown() override
     {
-        PL_SetClockHook(nullptr);
+        clockcalls = defaultclockcalls;
         SDL_FreeSurface(source);
         SDL_FreeSurface(dest);
         current = nullptr;
@@ -361,7 +364,7 @@ Fizzle* Fizzle::current = nullptr;
 TEST_F(Fizzle, CopiesEachPixelOnceAtAFixedRatePerFrame)
 {
     rx = 10, ry = 20, rw = 320, rh = 200;
-    PL_SetClockHook(CountAtEachFrame);
+    clockcalls.advanced = CountAtEachFrame;
     const uint32_t start = GetTimeCount();
     EXPECT_FALSE(FizzleFade(source, dest, rx, ry, rw, rh, 20, false));
 
@@ -384,7 +387,7 @@ TEST_F(Fizzle, FullSizedRegionMissesOnlyTheNamedPixel)
     // 1024 x 1024 in 16 frames of 65536: the generator's 2^20 - 1 values fill 15 frames and
     // all but one pixel of the 16th, then it is back at 0.
     rx = 0, ry = 0, rw = 1024, rh = 1024;
-    PL_SetClockHook(CountAtEachFrame);
+    clockcalls.advanced = CountAtEachFrame;
     EXPECT_FALSE(FizzleFade(source, dest, 0, 0, 1024, 1024, 16, false));
     EXPECT_EQ(hookFrames, 15);
     EXPECT_EQ(revealed.back(), 15 * 65536);
@@ -447,7 +450,7 @@ TEST_F(Fizzle, AbortShowsTheWholeNewImage)
     SDL_FillRect(displaySurface, nullptr, 0);
 
     keyPushed = false;
-    PL_SetClockHook(PressKeyOnFirstWait);
+    clockcalls.advanced = PressKeyOnFirstWait;
     EXPECT_TRUE(FizzleFade(screenBuffer, displaySurface, 0, 0, 640, 400, 70, true));
     for (int y = 0; y < 400; y++)
         for (int x = 0; x < 640; x++)

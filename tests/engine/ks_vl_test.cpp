@@ -43,6 +43,8 @@ bool SameColor(const SDL_Color& a, const SDL_Color& b)
 
 class Screen : public ::testing::Test {
 protected:
+    // The clock calls a test installs go back to the defaults when it ends.
+    PL_CallsGuard<PL_ClockCalls> clockGuard{clockcalls, defaultclockcalls};
     void SetUp() override
     {
         PL_UseVirtualClock();
@@ -361,9 +363,9 @@ TEST_F(Screen, MenuFadeOutEndsOnDarkBlueEverywhere)
 TEST_F(Screen, FadeStepsMoveTruncatingTowardZero)
 {
     g_seen.clear();
-    PL_SetClockHook(RecordPalette);
+    clockcalls.advanced = RecordPalette;
     MenuFadeOut();
-    PL_SetClockHook(nullptr);
+    clockcalls = defaultclockcalls;
 
     // One wait before anything is set, then one before each step: the palette seen at wait
     // k >= 2 is step k - 2, and step 0 is the source itself.
@@ -392,9 +394,9 @@ TEST_F(Screen, FadeInEndsExactlyOnThePalette)
 {
     MenuFadeOut();
     g_seen.clear();
-    PL_SetClockHook(RecordPalette);
+    clockcalls.advanced = RecordPalette;
     VW_FadeIn();
-    PL_SetClockHook(nullptr);
+    clockcalls = defaultclockcalls;
     ASSERT_EQ(g_seen.size(), 31u);
     // Step 28 of 30 from (0, 0, 206) towards white: 28 * 255 / 30 = 238, 206 + 28 * 49 / 30 = 251.
     EXPECT_TRUE(SameColor(g_seen[30][15], SDL_Color{238, 238, 251, 0}));
@@ -406,9 +408,9 @@ TEST_F(Screen, FadeInEndsExactlyOnThePalette)
 TEST_F(Screen, SubRangeFadeStillFillsThePalette)
 {
     g_seen.clear();
-    PL_SetClockHook(RecordPalette);
+    clockcalls.advanced = RecordPalette;
     VL_FadeOut(16, 31, 63, 0, 0, 4);
-    PL_SetClockHook(nullptr);
+    clockcalls = defaultclockcalls;
     // During the fade colours outside 16..31 keep their values ...
     ASSERT_EQ(g_seen.size(), 5u);
     EXPECT_TRUE(SameColor(g_seen[4][15], gamepal[15]));

@@ -2,7 +2,10 @@
 
 #include <SDL.h>
 
+#include <optional>
+
 #include "br_main.h"
+#include "pl_calls.h"
 #include "pl_clock.h"
 #include "support/events.h"
 
@@ -11,6 +14,7 @@ namespace {
 int32_t answerKey = 0;
 uint32_t answerEvery = 50, nextAnswer = 0;
 int answers = 0;
+std::optional<PL_CallsGuard<PL_ClockCalls>> answering;
 
 void Answer(uint32_t now)
 {
@@ -31,9 +35,10 @@ void AnswerWaits(int32_t key, uint32_t everyMs)
     answerEvery = everyMs;
     nextAnswer = 0;
     answers = 0;
-    PL_SetClockHook(Answer);
+    answering.reset();
+    answering.emplace(clockcalls, defaultclockcalls, PL_ClockCalls{Answer});
 }
 
-void StopAnsweringWaits() { PL_SetClockHook(nullptr); }
+void StopAnsweringWaits() { answering.reset(); }
 
 int AnswersGiven() { return answers; }

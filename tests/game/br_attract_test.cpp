@@ -20,6 +20,7 @@
 #include "ks_in.h"
 #include "ks_vh.h"
 #include "ks_vl.h"
+#include "pl_calls.h"
 #include "pl_clock.h"
 #include "support/process.h"
 
@@ -184,7 +185,7 @@ protected:
                 std::printf("start %u 0 0\n", start);
                 if (input)
                     input(start);
-                PL_SetClockHook(Watch);
+                PL_CallsGuard<PL_ClockCalls> clockGuard{clockcalls, defaultclockcalls, {Watch}};
                 AttractLoop();
             },
             120000);

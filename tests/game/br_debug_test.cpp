@@ -29,6 +29,7 @@
 #include "ks_us.h"
 #include "ks_vh.h"
 #include "ks_vl.h"
+#include "pl_calls.h"
 #include "pl_clock.h"
 #include "player_fixture.h"
 #include "support/events.h"
@@ -119,6 +120,8 @@ std::vector<uint8_t> FixtureFont()
 
 class DebugKeys : public PlayerTest {
 protected:
+    // The clock calls a test installs go back to the defaults when it ends.
+    PL_CallsGuard<PL_ClockCalls> clockGuard{clockcalls, defaultclockcalls};
     std::vector<uint8_t> font = FixtureFont();
     SDL_Surface* tiles = nullptr;
     SDL_Surface* oldTiles = nullptr;
@@ -127,7 +130,7 @@ protected:
     {
         PlayerTest::SetUp();
         PL_UseVirtualClock(1000);
-        PL_SetClockHook(PushDue);
+        clockcalls.advanced = PushDue;
         schedule.clear();
         shots.clear();
         // The window frame: tile t of the eight is a block of colour 200 + t.
@@ -158,7 +161,7 @@ protected:
 
     void TearDown() override
     {
-        PL_SetClockHook(nullptr);
+        clockcalls = defaultclockcalls;
         grsegs[GR_FONT0] = nullptr;
         latchpics[0] = oldTiles;
         SDL_FreeSurface(tiles);
@@ -764,6 +767,8 @@ namespace {
 
 class CheatKeys : public ::testing::Test {
 protected:
+    // The clock calls a test installs go back to the defaults when it ends.
+    PL_CallsGuard<PL_ClockCalls> clockGuard{clockcalls, defaultclockcalls};
     TempDir dir{"cheats"};
     std::string back;
 
@@ -782,7 +787,7 @@ protected:
         fullscreen = false;
         CheckForEpisodes();
         StartupAll();
-        PL_SetClockHook(PushDue);
+        clockcalls.advanced = PushDue;
         ResetDebugKeys();
         immortality = 0;
         ResetProgress(2, 0);
@@ -794,7 +799,7 @@ protected:
 
     void TearDown() override
     {
-        PL_SetClockHook(nullptr);
+        clockcalls = defaultclockcalls;
         immortality = 0;
         optDebugMode = false;
         ResetDebugKeys();

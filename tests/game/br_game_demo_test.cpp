@@ -97,6 +97,8 @@ void PushWithNumberPrompt(uint32_t now)
 // The program's start-up in a copy of the built data set, as `main` runs it.
 class DemoGame : public ::testing::Test {
 protected:
+    // The clock calls a test installs go back to the defaults when it ends.
+    PL_CallsGuard<PL_ClockCalls> clockGuard{clockcalls, defaultclockcalls};
     TempDir dir{"demo"};
     char cwd[4096] = {};
 
@@ -109,7 +111,7 @@ protected:
         CopyDataSet(dir.path());
         ASSERT_EQ(chdir(dir.path().c_str()), 0);
         PL_UseVirtualClock(1000);
-        PL_SetClockHook(PushDue);
+        clockcalls.advanced = PushDue;
         optNoWait = true;
         screenWidth = 640;
         screenHeight = 400;
@@ -120,7 +122,7 @@ protected:
 
     void TearDown() override
     {
-        PL_SetClockHook(nullptr);
+        clockcalls = defaultclockcalls;
         (void)!chdir(cwd);
     }
     // The tests replace the key checks; the default comes back when a test ends.
@@ -163,7 +165,7 @@ TEST_F(DemoGame, ARecordingThatFillsTheBufferEndsAfter2727FramesAndIsSaved)
     Key(t + 2000, SDLK_UP, true);
     Key(t + 2600, SDLK_UP, false);
     numberKeys = {'3', SDLK_RETURN};
-    PL_SetClockHook(PushWithNumberPrompt);
+    clockcalls.advanced = PushWithNumberPrompt;
 
     static int frames;
     frames = 0;
@@ -458,7 +460,7 @@ TEST(DemoWindow, TheHalvardDemoPlaysInAWindowAtItsOwnPaceToTheSameEnd)
             // A fresh start even after other tests in this process: real time, no SDL yet.
             SDL_Quit();
             PL_UseRealClock();
-            PL_SetClockHook(nullptr);
+            clockcalls = defaultclockcalls;
             setenv("DISPLAY", x.display().c_str(), 1);
             setenv("SDL_VIDEODRIVER", "x11", 1);
             optNoWait = true;

@@ -57,6 +57,8 @@ hlv::Bytes PageFile()
 
 class Game : public ::testing::Test {
 protected:
+    // The clock calls a test installs go back to the defaults when it ends.
+    PL_CallsGuard<PL_ClockCalls> clockGuard{clockcalls, defaultclockcalls};
     std::unique_ptr<ArchiveDir> dir;
 
     void SetUp() override
@@ -140,7 +142,7 @@ TEST_F(Game, TheFirstFrameDissolvesInAfterTheEntryScreenWithThePaletteUp)
     progress.livesleft = 0;  // the game ends with the first frame
     checkplaykeys = [] { exitreason = EXIT_DIED; };
     fizzleWaits = fizzleWaitsFaded = 0;
-    PL_SetClockHook(WatchTheFizzle);
+    clockcalls.advanced = WatchTheFizzle;
     RunGame();
     EXPECT_GT(fizzleWaits, 10);
     EXPECT_EQ(fizzleWaitsFaded, 0) << "the dissolve ran unseen under a black palette";

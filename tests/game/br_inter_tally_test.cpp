@@ -98,6 +98,8 @@ void AnswerTheFinalWait(uint32_t now)
 
 class Tally : public ::testing::Test {
 protected:
+    // The clock calls a test installs go back to the defaults when it ends.
+    PL_CallsGuard<PL_ClockCalls> clockGuard{clockcalls, defaultclockcalls};
     TempDir dir{"tally"};
     char cwd[4096] = {};
 
@@ -133,7 +135,7 @@ protected:
 
     void TearDown() override
     {
-        PL_SetClockHook(nullptr);
+        clockcalls = defaultclockcalls;
         (void)!chdir(cwd);
     }
     PL_CallsGuard<intersounds_t> soundGuard{intersounds, defaultintersounds,
@@ -154,9 +156,9 @@ protected:
         progress.treasuretotal = static_cast<int16_t>(counts[2][1]);
         DrawPlayFrame();
         lastQuery = PL_GetTicks();
-        PL_SetClockHook(AnswerTheFinalWait);
+        clockcalls.advanced = AnswerTheFinalWait;
         ShowLevelTally();
-        PL_SetClockHook(nullptr);
+        clockcalls = defaultclockcalls;
     }
 };
 
@@ -358,10 +360,10 @@ TEST_P(EntryScreen, ShowsTheGetReadyPictureWithAFullBar)
     DrawPlayFrame();
     entryFrame.clear();
     entryStart = PL_GetTicks();
-    PL_SetClockHook(KeepTheEntryScreen);
+    clockcalls.advanced = KeepTheEntryScreen;
     const uint32_t start = GetTimeCount();
     ShowLevelEntryScreen();
-    PL_SetClockHook(nullptr);
+    clockcalls = defaultclockcalls;
     EXPECT_GE(GetTimeCount() - start, 70u) << "it stays a second";
     EXPECT_FALSE(screenfaded) << "the first frame must not fizzle in under a black palette";
     ASSERT_FALSE(entryFrame.empty());

@@ -16,6 +16,7 @@
 #include "ks_in.h"
 #include "ks_vh.h"
 #include "ks_vl.h"
+#include "pl_calls.h"
 #include "pl_clock.h"
 #include "support/events.h"
 #include "support/golden.h"
@@ -27,6 +28,8 @@ namespace {
 
 class ScoreScreen : public ::testing::Test {
 protected:
+    // The clock calls a test installs go back to the defaults when it ends.
+    PL_CallsGuard<PL_ClockCalls> clockGuard{clockcalls, defaultclockcalls};
     TempDir dir{"scores"};
     char cwd[4096] = {};
 
@@ -47,7 +50,7 @@ protected:
     }
     void TearDown() override
     {
-        PL_SetClockHook(nullptr);
+        clockcalls = defaultclockcalls;
         (void)!chdir(cwd);
     }
 
@@ -177,7 +180,7 @@ void TypeInto(const std::string& keys)
     nextType = 0;
     entryFrame.clear();
     VW_FadeOut();  // as a game ends; the keys come once the table has faded in
-    PL_SetClockHook(TypeTheName);
+    clockcalls.advanced = TypeTheName;
 }
 
 TEST_F(ScoreScreen, APlacedResultShiftsTheTableDownAndTakesTheTypedName)

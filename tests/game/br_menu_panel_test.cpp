@@ -74,14 +74,14 @@ TEST_F(Panel, EscapeInTheMainMenuAsksToQuitNoReturnsAndYesSavesTheSettingsAndEnd
         script.At(3500, LookAtScreen);
         script.Key(4000, SDLK_ESCAPE);
         script.Key(5000, 'y');
-        PL_SetClockHook([](uint32_t now) {
+        clockcalls.advanced = [](uint32_t now) {
             script.Due(now);
             if (looks.size() == 3) {
                 std::printf("%s, %s, %s\n", looks[0].c_str(), looks[1].c_str(),
                             looks[2].c_str());
                 looks.push_back("printed");
             }
-        });
+        };
         US_ControlPanel(sc_None);
         std::printf("the menu returned\n");
         std::fflush(stdout);

@@ -190,12 +190,12 @@ void MenuFixture::SetUp()
     audioFollowsClock = false;
     lastMix = PL_GetTicks();
     deadline = std::chrono::steady_clock::now() + kScenarioLimit;
-    PL_SetClockHook(OnClock);
+    clockcalls.advanced = OnClock;
 }
 
 void MenuFixture::TearDown()
 {
-    PL_SetClockHook(nullptr);
+    clockcalls = defaultclockcalls;
     (void)!chdir(cwd);
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "pl_calls.h"
+#include "pl_clock.h"
 #include "support/process.h"
 
 SDL_Event MouseEvent(int sdlButton, bool down);
@@ -57,6 +59,7 @@ protected:
     TempDir dir{"menus"};
     char cwd[4096] = {};
     MenuStateGuard state;
+    PL_CallsGuard<PL_ClockCalls> clockGuard{clockcalls, defaultclockcalls};
 
     void SetUp() override;
     void TearDown() override;

@@ -82,6 +82,7 @@ private:
             {"gamesoundcalls", PL_CallsAreDefault(gamesoundcalls, defaultgamesoundcalls)},
             {"exitcalls", PL_CallsAreDefault(exitcalls, defaultexitcalls)},
             {"checkplaykeys", PL_CallsAreDefault(checkplaykeys, defaultcheckplaykeys)},
+            {"clockcalls", PL_CallsAreDefault(clockcalls, defaultclockcalls)},
             {"displayDepthOverride",
              PL_CallsAreDefault(displayDepthOverride, defaultDisplayDepthOverride)},
         };
@@ -101,6 +102,7 @@ private:
         CA_Shutdown();
         SDL_Quit();
         PL_UseRealClock();
+        clockcalls = defaultclockcalls;
         ResetDemos();
         ResetOptions();
         ResetSaveSlots();
