@@ -4,10 +4,11 @@
 // pixel written once, then the frame copied once through the copy the game uses) and the plain
 // floor (one memset of the frame and one memcpy of it, as the C library does them).
 //
-//   build/bench/bench_render [frames] [--bmp DIR] [--scene NAME]
+//   build/bench/bench_render [frames] [--bmp DIR] [--scene NAME] [--size WIDTH]
 //
 // With --bmp the last frame of every scene is saved as DIR/SCENE-WxH.bmp for a look; with
-// --scene only the scenes whose name contains NAME are drawn (for a profiler).
+// --scene only the scenes whose name contains NAME are drawn, and with --size only the screen
+// of that width (both for a profiler).
 // Exits 2 when a target is missed: at 1920x1200 every scene within 2x the game's floor, and at
 // 640x400 every scene at 4000 frames a second or more. Run it on one core (taskset -c N).
 #include "br_view.h"
@@ -63,6 +64,7 @@ double PlainFloorMs(int frames)
 
 const char* bmpDir = nullptr;
 const char* sceneFilter = nullptr;
+uint32_t sizeFilter = 0;
 
 double SceneFrameMs(const bench::Scene& scene, int frames)
 {
@@ -97,6 +99,8 @@ int main(int argc, char* argv[])
             bmpDir = argv[++i];
         else if (std::strcmp(argv[i], "--scene") == 0 && i + 1 < argc)
             sceneFilter = argv[++i];
+        else if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc)
+            sizeFilter = static_cast<uint32_t>(std::atoi(argv[++i]));
         else
             frames = std::max(1, std::atoi(argv[i]));
     }
@@ -121,6 +125,8 @@ int main(int argc, char* argv[])
     } const sizes[] = {{320, 200}, {640, 400}, {1920, 1200}};
     bool met = true;
     for (const Size& size : sizes) {
+        if (sizeFilter && size.w != sizeFilter)
+            continue;
         screenWidth = size.w;
         screenHeight = size.h;
         VL_SetVGAPlaneMode();
