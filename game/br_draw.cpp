@@ -125,7 +125,8 @@ const uint8_t* WallPageTexels(int page)
 // view's rows at once, while it is still in the cache. Stores down a column of the view itself
 // would each touch another cache line. Only the rows some wall of the strip reaches go through
 // the strip; the rows above and below them are plain ceiling and floor in every column of the
-// strip, and are filled as row spans straight into the view.
+// strip, and are filled as row spans straight into the view. A strip is as wide as a cache
+// line.
 constexpr int32_t kStrip = 64;
 
 struct WallStrips {
@@ -280,25 +281,29 @@ inline void Transpose16(const uint8_t* from, size_t stride, uint8_t* to, intptr_
 #endif
 
 // Rows lo..hi-1 of the strip's first `width` columns become those rows of the view's columns
-// x0..x0+width-1.
+// x0..x0+width-1. A block of 16 rows is done across the whole strip before the next, so each
+// line of the view is written whole while it is in the cache.
 void StripToView(int32_t x0, int32_t width, int32_t lo, int32_t hi)
 {
     const intptr_t pitch = viewPitch;
     const size_t stride = static_cast<size_t>(walls.stride);
     const uint8_t* src = walls.bytes.data();
-    int32_t i0 = 0;
+    const int32_t vectorWidth = width & ~15;
+    int32_t y0 = lo;
 #if defined(__SSE2__)
-    for (; i0 + 16 <= width; i0 += 16) {
-        int32_t y0 = lo;
-        for (; y0 + 16 <= hi; y0 += 16)
+    for (; y0 + 16 <= hi; y0 += 16)
+        for (int32_t i0 = 0; i0 < vectorWidth; i0 += 16)
             Transpose16(src + i0 * stride + y0, stride, viewPixels + y0 * pitch + x0 + i0, pitch);
-        for (; y0 < hi; y0++)
-            for (int32_t i = i0; i < i0 + 16; i++)
-                viewPixels[y0 * pitch + x0 + i] = src[i * stride + y0];
-    }
+    for (int32_t y = y0; y < hi; y++)
+        for (int32_t i = 0; i < vectorWidth; i++)
+            viewPixels[y * pitch + x0 + i] = src[i * stride + y];
+#else
+    for (int32_t y = lo; y < hi; y++)
+        for (int32_t i = 0; i < vectorWidth; i++)
+            viewPixels[y * pitch + x0 + i] = src[i * stride + y];
 #endif
     for (int32_t y = lo; y < hi; y++)
-        for (int32_t i = i0; i < width; i++)
+        for (int32_t i = vectorWidth; i < width; i++)
             viewPixels[y * pitch + x0 + i] = src[i * stride + y];
 }
 
@@ -320,12 +325,18 @@ void DrawWallStrip(int32_t x0, int32_t width)
     lo = std::max(hi - blocks, 0);
 
     uint8_t* view = viewPixels + x0;
-    for (int32_t y = 0; y < lo; y++)
-        std::memset(view + y * viewPitch, y < half ? walls.ceiling : FLOORCOLOUR,
-                    static_cast<size_t>(width));
-    for (int32_t y = hi; y < height; y++)
-        std::memset(view + y * viewPitch, y < half ? walls.ceiling : FLOORCOLOUR,
-                    static_cast<size_t>(width));
+    auto fillRows = [&](int32_t from, int32_t to) {
+        for (int32_t y = from; y < to; y++) {
+            uint8_t* row = view + y * viewPitch;
+            const uint8_t colour = y < half ? walls.ceiling : FLOORCOLOUR;
+            if (width == kStrip)
+                std::memset(row, colour, kStrip);  // a few wide stores
+            else
+                std::memset(row, colour, static_cast<size_t>(width));
+        }
+    };
+    fillRows(0, lo);
+    fillRows(hi, height);
     if (lo == hi)
         return;
 
@@ -793,7 +804,15 @@ void DrawWalls()
     pass.CastRays();
     if (pass.sliceKind != SLICE_NONE)
         pass.DrawWallSlice();
-    for (int32_t x0 = 0; x0 < viewPixWidth; x0 += kStrip)
+    // Strips start on cache lines of the view (the first one may be narrower), so no line is
+    // shared by two strips and written twice.
+    const int32_t misaligned = static_cast<int32_t>(reinterpret_cast<uintptr_t>(viewPixels) % kStrip);
+    int32_t x0 = 0;
+    if (misaligned != 0) {
+        x0 = std::min(kStrip - misaligned, viewPixWidth);
+        DrawWallStrip(0, x0);
+    }
+    for (; x0 < viewPixWidth; x0 += kStrip)
         DrawWallStrip(x0, std::min(kStrip, viewPixWidth - x0));
 }
 
