@@ -664,8 +664,9 @@ TEST(SoundFm, OutputDoesNotDependOnTheMixerBlocks)
         EXPECT_GT(peak, 1000);
         EXPECT_TRUE(outputs[1] == outputs[0]) << "blocks of 441 frames";
         EXPECT_TRUE(outputs[2] == outputs[0]) << "blocks of 4096 frames";
-        if (!tickBlocks)
+        if (!tickBlocks) {
             EXPECT_TRUE(outputs[3] == outputs[0]) << "blocks of 100 frames";
+        }
     }
     unsetenv("BRAKMOR_OPL");
 }
