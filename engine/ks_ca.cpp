@@ -13,6 +13,7 @@
 #include "ks_exit.h"
 #include "ks_sd.h"
 #include "ks_vl.h"
+#include "le_bytes.h"
 
 namespace {
 
@@ -41,9 +42,6 @@ struct FreeLater {
         return static_cast<T*>(q);
     }
 };
-
-uint32_t Le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-uint32_t Le32(const uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
 
 long FileSize(std::FILE* f)
 {
@@ -83,12 +81,12 @@ void CA_OpenMapArchive()
     std::fclose(head);
     if (got != sizeof buffer)
         ExitProgram("%s: the file is shorter than its %i-byte header", headName, kMapHeadBytes);
-    mapRlewTag = uint16_t(Le16(buffer));
+    mapRlewTag = LE_Read16(buffer);
 
     mapfile = OpenOrFail("gamemaps.", extension, mapFileName, sizeof mapFileName);
     mapFileSize = FileSize(mapfile);
     for (int slot = 0; slot < NUMMAPS; slot++) {
-        const int32_t pos = int32_t(Le32(buffer + 2 + 4 * slot));
+        const int32_t pos = LE_ReadS32(buffer + 2 + 4 * slot);
         if (pos < 0)
             continue;
         if (long(pos) + kLevelHeaderBytes > mapFileSize)
@@ -99,11 +97,11 @@ void CA_OpenMapArchive()
         maptype* header = static_cast<maptype*>(std::malloc(sizeof(maptype)));
         CHECKMALLOCRESULT(header);
         for (int p = 0; p < 3; p++) {
-            header->planestart[p] = int32_t(Le32(raw + 4 * p));
-            header->planelength[p] = uint16_t(Le16(raw + 12 + 2 * p));
+            header->planestart[p] = LE_ReadS32(raw + 4 * p);
+            header->planelength[p] = LE_Read16(raw + 12 + 2 * p);
         }
-        header->width = uint16_t(Le16(raw + 18));
-        header->height = uint16_t(Le16(raw + 20));
+        header->width = LE_Read16(raw + 18);
+        header->height = LE_Read16(raw + 20);
         std::memcpy(header->name, raw + 22, sizeof header->name);
         header->name[sizeof header->name - 1] = '\0';
         mapheaders[slot] = header;
@@ -135,8 +133,8 @@ void CA_OpenGraphicsArchive()
     if (gotTree != sizeof tree)
         ExitProgram("%s: the file is shorter than the %i-byte tree", dictName, kTreeBytes);
     for (int n = 0; n < 255; n++) {
-        grTree[n].bit0 = uint16_t(Le16(tree + 4 * n));
-        grTree[n].bit1 = uint16_t(Le16(tree + 4 * n + 2));
+        grTree[n].bit0 = LE_Read16(tree + 4 * n);
+        grTree[n].bit1 = LE_Read16(tree + 4 * n + 2);
         if (grTree[n].bit0 >= 256 + 255 || grTree[n].bit1 >= 256 + 255)
             ExitProgram("%s: node %i points outside the tree", dictName, n);
     }
@@ -155,8 +153,7 @@ void CA_OpenGraphicsArchive()
     // then every chunk's compressed size is the distance to the next present chunk.
     int32_t previous = 0;
     for (int i = 0; i <= GR_CHUNKCOUNT; i++) {
-        const uint32_t v = uint32_t(starts[3 * i]) | uint32_t(starts[3 * i + 1]) << 8 |
-                           uint32_t(starts[3 * i + 2]) << 16;
+        const uint32_t v = LE_Read24(starts + 3 * i);
         grstarts[i] = v == 0xFFFFFF ? -1 : int32_t(v);
         if (grstarts[i] < 0)
             continue;
@@ -186,8 +183,8 @@ void CA_OpenGraphicsArchive()
     if (const char* fault = CA_HuffmanExpand(source, table, kPicTableBytes, grTree, compressed))
         ExitProgram("%s: chunk 0: %s", graphFileName, fault);
     for (int i = 0; i < GR_PICTURES; i++) {
-        pictable[i].width = int16_t(Le16(table + 4 * i));
-        pictable[i].height = int16_t(Le16(table + 4 * i + 2));
+        pictable[i].width = LE_ReadS16(table + 4 * i);
+        pictable[i].height = LE_ReadS16(table + 4 * i + 2);
     }
 }
 
@@ -213,7 +210,7 @@ int32_t ExpandedSize(int chunk, const uint8_t* source, int32_t compressed, int32
 {
     if (compressed < 4)
         ExitProgram("%s: chunk %i is too short for its size field", graphFileName, chunk);
-    const int32_t expanded = int32_t(Le32(source));
+    const int32_t expanded = LE_ReadS32(source);
     if (expanded < 0)
         ExitProgram("%s: chunk %i has a negative size %i", graphFileName, chunk, expanded);
     if (limit > 0 && expanded > limit)
@@ -238,14 +235,14 @@ const char* CheckDrawnChunk(int chunk, const uint8_t* data, int32_t size)
                           "head", size, kHeadBytes);
             return fault;
         }
-        const int height = int16_t(Le16(data));
+        const int height = LE_ReadS16(data);
         if (height < 0 || height > 200) {
             std::snprintf(fault, sizeof fault, "the font height %i is outside 0..200", height);
             return fault;
         }
         for (int ch = 0; ch < 256; ch++) {
             const int64_t width = data[2 + 512 + ch];
-            const int64_t offset = Le16(data + 2 + 2 * ch);
+            const int64_t offset = LE_Read16(data + 2 + 2 * ch);
             if (width > 0 && height > 0 && offset + width * height > size) {
                 std::snprintf(fault, sizeof fault, "the glyph of character %i (offset %lli, "
                               "%lli x %i) runs past the %i-byte font", ch, (long long)offset,
@@ -312,7 +309,7 @@ void CA_OpenAudioArchive()
     const uint8_t* raw = static_cast<const uint8_t*>(block);
     int32_t previous = 0;
     for (int i = 0; i < audiostartcount; i++) {
-        audiostarts[i] = int32_t(Le32(raw + 4 * i));
+        audiostarts[i] = LE_ReadS32(raw + 4 * i);
         if (audiostarts[i] < previous)
             ExitProgram("%s: the offset of chunk %i (%i) decreases", headName, i,
                         audiostarts[i]);
@@ -656,7 +653,7 @@ const char* CA_BackrefExpand(const uint8_t* source, uint16_t* dest, int32_t leng
     while (wordsLeft > 0) {
         if (inEnd - in < 2)
             return "the back-reference data runs out";
-        const uint32_t w = Le16(in);
+        const uint32_t w = LE_Read16(in);
         in += 2;
         const uint32_t tag = w >> 8, count = w & 0xFF;
         if (tag != BACKREF_NEAR && tag != BACKREF_FAR) {
@@ -682,7 +679,7 @@ const char* CA_BackrefExpand(const uint8_t* source, uint16_t* dest, int32_t leng
         } else {
             if (inEnd - in < 2)
                 return "the back-reference data runs out";
-            const int32_t offset = int32_t(Le16(in));
+            const int32_t offset = int32_t(LE_Read16(in));
             in += 2;
             if (offset >= out - dest)
                 return "a far copy reaches past the words written";
@@ -707,7 +704,7 @@ const char* CA_RLEWexpand(const uint8_t* source, uint16_t* dest, int32_t length,
     while (out < end) {
         if (inEnd - in < 2)
             return "the run-length data runs out";
-        const uint16_t value = uint16_t(Le16(in));
+        const uint16_t value = LE_Read16(in);
         in += 2;
         if (value != rlewtag) {
             *out++ = value;
@@ -715,8 +712,8 @@ const char* CA_RLEWexpand(const uint8_t* source, uint16_t* dest, int32_t length,
         }
         if (inEnd - in < 4)
             return "the run-length data runs out";
-        const uint32_t count = Le16(in);
-        const uint16_t repeated = uint16_t(Le16(in + 2));
+        const uint32_t count = LE_Read16(in);
+        const uint16_t repeated = LE_Read16(in + 2);
         in += 4;
         if (count > uint32_t(end - out))
             return "a run passes the end of the plane";
@@ -751,7 +748,7 @@ void CA_CacheMap(int mapnum)
         ReadAt(mapfile, pos, source, size_t(compressed), mapFileName, "plane data of level",
                mapnum);
 
-        const int32_t expanded = int32_t(Le16(source));
+        const int32_t expanded = int32_t(LE_Read16(source));
         if (expanded < 2)
             ExitProgram("%s: plane %i of level %i has an expanded size of %i", mapFileName,
                         plane, mapnum, expanded);
@@ -775,6 +772,18 @@ int32_t CA_ChunkOffset(int chunk)
     if (chunk < 0 || chunk >= GR_CHUNKCOUNT + 1)
         VL_AssertFailed("idx < lengthof(grstarts)", __FILE__, __LINE__);
     return grstarts[chunk];
+}
+
+int32_t CA_GrChunkSize(int chunk)
+{
+    if (chunk == GR_TILES8)
+        return GR_TILES8_BYTES;
+    const int32_t pos = CA_ChunkOffset(chunk);
+    uint8_t field[4];
+    if (pos < 0 || !graphfile || std::fseek(graphfile, pos, SEEK_SET) != 0 ||
+        std::fread(field, 1, sizeof field, graphfile) != sizeof field)
+        return -1;
+    return LE_ReadS32(field);
 }
 
 void CA_CacheGrChunk(int chunk)
@@ -875,7 +884,7 @@ void CA_CacheFmEffect(int chunk)
                     audioFileName, chunk, size, FMEFFECT_HEAD);
     ReadAt(audiofile, audiostarts[chunk], smallChunkBuffer, FMEFFECT_HEAD, audioFileName,
            "chunk", chunk);
-    const uint32_t length = Le32(smallChunkBuffer);
+    const uint32_t length = LE_Read32(smallChunkBuffer);
     if (length > uint32_t(size - FMEFFECT_HEAD))
         ExitProgram("%s: FM effect chunk %i: its length of %u steps exceeds its %i data bytes",
                     audioFileName, chunk, length, size - FMEFFECT_HEAD);

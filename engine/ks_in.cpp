@@ -170,7 +170,7 @@ void IN_Startup()
     IN_ClearKeysDown();
     mouseButtonState = 0;
 
-    if (optJoystick >= 0 && optJoystick < SDL_NumJoysticks()) {
+    if (optJoystick >= 0 && optJoystick < IN_JoystickCount()) {
         joystickHandle = SDL_JoystickOpen(optJoystick);
         if (joystickHandle) {
             JoyNumButtons = std::min(SDL_JoystickNumButtons(joystickHandle), kMaxJoyButtons);
@@ -337,6 +337,11 @@ bool IN_JoyPresent()
     return joystickHandle != nullptr;
 }
 
+int IN_JoystickCount()
+{
+    return SDL_NumJoysticks();
+}
+
 // ---------------------------------------------------------------------------------------
 // Acknowledgement
 
@@ -395,6 +400,11 @@ bool IN_UserInput(uint32_t delay)
 bool IN_IsInputGrabbed()
 {
     return inputGrabbed;
+}
+
+void IN_GetMousePosition(int* x, int* y)
+{
+    SDL_GetMouseState(x, y);
 }
 
 void IN_CenterMouse()

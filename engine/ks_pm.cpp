@@ -7,6 +7,7 @@
 
 #include "ks_ca.h"
 #include "ks_exit.h"
+#include "le_bytes.h"
 
 int32_t pageCount = 0;
 int32_t firstSpritePage = 0;
@@ -41,9 +42,6 @@ void ReadExact(std::FILE* f, long offset, void* dest, size_t bytes, const char* 
         ExitProgram("%s: short read of %s", name, what);
 }
 
-uint32_t Le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-uint32_t Le32(const uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
-
 // Per page: 1 for a sprite page the renderer may draw, worked out once when the file is read.
 std::vector<uint8_t> spriteSound;
 
@@ -52,23 +50,23 @@ std::vector<uint8_t> spriteSound;
 // list up to its end mark.
 bool SpritePageIsSound(const uint8_t* page, int32_t size)
 {
-    const int32_t firstColumn = int32_t(Le16(page));
-    const int32_t lastColumn = int32_t(Le16(page + 2));
+    const int32_t firstColumn = int32_t(LE_Read16(page));
+    const int32_t lastColumn = int32_t(LE_Read16(page + 2));
     if (firstColumn > lastColumn)
         return true;  // nothing to draw
     if (lastColumn > 63 || 4 + 2 * (lastColumn - firstColumn + 1) > size)
         return false;
     for (int32_t i = firstColumn; i <= lastColumn; i++) {
-        for (int32_t post = Le16(page + 4 + 2 * (i - firstColumn));; post += 6) {
+        for (int32_t post = LE_Read16(page + 4 + 2 * (i - firstColumn));; post += 6) {
             if (post + 2 > size)
                 return false;
-            const int32_t end = Le16(page + post) >> 1;
+            const int32_t end = LE_Read16(page + post) >> 1;
             if (end == 0)
                 break;
             if (post + 6 > size || end > 64)
                 return false;
-            const int32_t base = static_cast<int16_t>(Le16(page + post + 2));
-            const int32_t start = Le16(page + post + 4) >> 1;
+            const int32_t base = LE_ReadS16(page + post + 2);
+            const int32_t start = LE_Read16(page + post + 4) >> 1;
             if (start < end && (base + start < 0 || base + end > size))
                 return false;
         }
@@ -99,7 +97,7 @@ void PM_Open()
 
     uint8_t header[kHeaderBytes];
     ReadExact(file.f, 0, header, sizeof header, name, "the header");
-    const uint32_t count = Le16(header);
+    const uint32_t count = LE_Read16(header);
     if (count == 0)
         ExitProgram("%s: the page count is 0", name);
     const uint32_t tableEnd = uint32_t(kHeaderBytes + 6 * count);
@@ -111,8 +109,8 @@ void PM_Open()
     ReadExact(file.f, long(kHeaderBytes), table.data(), table.size(), name, "the page table");
     std::vector<uint32_t> offsets(count + 1), lengths(count);
     for (uint32_t i = 0; i < count; i++) {
-        offsets[i] = Le32(&table[4 * i]);
-        lengths[i] = Le16(&table[4 * count + 2 * i]);
+        offsets[i] = LE_Read32(&table[4 * i]);
+        lengths[i] = LE_Read16(&table[4 * count + 2 * i]);
     }
     offsets[count] = fileSize;
 
@@ -148,7 +146,7 @@ void PM_Open()
     // Sprite pages and the directory start at even positions in the block. The layout is
     // worked out once and then filled, so the block always has exactly the room it needs
     // (an empty sprite page after an odd-sized page gets its alignment byte counted too).
-    const uint32_t firstSprite = Le16(header + 2), firstSound = Le16(header + 4);
+    const uint32_t firstSprite = LE_Read16(header + 2), firstSound = LE_Read16(header + 4);
     auto alignsPage = [&](uint32_t i) {
         return (i >= firstSprite && i < firstSound) || i == count - 1;
     };

@@ -13,6 +13,7 @@
 #include "ks_ca.h"
 #include "ks_exit.h"
 #include "ks_pm.h"
+#include "le_bytes.h"
 #include "pl_clock.h"
 #include "pl_fm.h"
 
@@ -92,21 +93,16 @@ struct AudioLock {
     AudioLock& operator=(const AudioLock&) = delete;
 };
 
-uint16_t ReadWord(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
 void PutWord(uint8_t*& p, uint16_t v)
 {
-    *p++ = static_cast<uint8_t>(v);
-    *p++ = static_cast<uint8_t>(v >> 8);
+    LE_Write16(p, v);
+    p += 2;
 }
 
 void PutLong(uint8_t*& p, uint32_t v)
 {
-    PutWord(p, static_cast<uint16_t>(v));
-    PutWord(p, static_cast<uint16_t>(v >> 16));
+    LE_Write32(p, v);
+    p += 4;
 }
 
 void PutTag(uint8_t*& p, const char* tag)
@@ -176,8 +172,8 @@ void SetUpSong(int chunk)
     const uint8_t* song = reinterpret_cast<const uint8_t*>(audiosegs[chunk]);
     int32_t length = 0;
     const uint8_t* start = song;
-    if (size >= 2 && ReadWord(song) != 0) {
-        length = ReadWord(song);
+    if (size >= 2 && LE_Read16(song) != 0) {
+        length = LE_Read16(song);
         start = song + 2;
         if (length > size - 2)
             length = size - 2;
@@ -243,7 +239,7 @@ void StepFmEffect()
 void StepMusic()
 {
     while (musicBytesLeft > 0 && musicNextTime <= fmTickCount) {
-        musicNextTime = fmTickCount + ReadWord(musicPtr + 2);
+        musicNextTime = fmTickCount + LE_Read16(musicPtr + 2);
         HookWrite(musicPtr[0], musicPtr[1]);
         musicPtr += 4;
         musicBytesLeft -= 4;
@@ -344,7 +340,7 @@ void SD_BuildDigiList()
     CHECKMALLOCRESULT(DigiList);
 
     for (int i = 0; i < digiCount; i++) {
-        const uint32_t first = ReadWord(dir + 4 * i);
+        const uint32_t first = LE_Read16(dir + 4 * i);
         if (first >= static_cast<uint32_t>(lastPage)) {
             digiCount = static_cast<uint16_t>(i);
             break;
@@ -353,7 +349,7 @@ void SD_BuildDigiList()
 
         int endPage = lastPage;
         if (i < digiCount - 1) {
-            const int next = ReadWord(dir + 4 * (i + 1));
+            const int next = LE_Read16(dir + 4 * (i + 1));
             if (next != 0 && next + firstSoundPage <= lastPage)
                 endPage = next + firstSoundPage;
         }
@@ -365,7 +361,7 @@ void SD_BuildDigiList()
             size--;  // the alignment byte in front of the directory
 
         // The directory stores the length modulo 65536; the pages give the high part.
-        const uint32_t lengthWord = ReadWord(dir + 4 * i + 2);
+        const uint32_t lengthWord = LE_Read16(dir + 4 * i + 2);
         uint32_t length = size;
         if (length >= 0x10000 && (length & 0xFFFF) < lengthWord)
             length -= 0x10000;

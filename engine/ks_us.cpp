@@ -223,7 +223,7 @@ void ReadAnyControl(ControlReading* ci)
     bool mouseactive = false;
     if (usemouse && IN_IsInputGrabbed()) {
         int mousex = 0, mousey = 0;
-        SDL_GetMouseState(&mousex, &mousey);
+        IN_GetMousePosition(&mousex, &mousey);
         const int dx = mousex - static_cast<int>(screenWidth / 2);
         const int dy = mousey - static_cast<int>(screenHeight / 2);
         if (dy < -kMouseStep) {

@@ -6,6 +6,7 @@
 #include "ks_ca.h"
 #include "ks_exit.h"
 #include "ks_in.h"
+#include "le_bytes.h"
 #include "pl_clock.h"
 
 SDL_Surface* latchpics[NUMLATCHPICS];
@@ -32,7 +33,7 @@ const uint8_t* CurrentFont()
 
 int FontHeight(const uint8_t* font)
 {
-    return static_cast<int16_t>(font[0] | font[1] << 8);
+    return LE_ReadS16(font);
 }
 
 int GlyphWidth(const uint8_t* font, uint8_t ch)
@@ -43,7 +44,7 @@ int GlyphWidth(const uint8_t* font, uint8_t ch)
 const uint8_t* GlyphPixels(const uint8_t* font, uint8_t ch)
 {
     const uint8_t* at = font + kFontLocations + 2 * ch;
-    return font + static_cast<uint16_t>(at[0] | at[1] << 8);
+    return font + LE_Read16(at);
 }
 
 const pictabletype& PicSize(int chunknum)

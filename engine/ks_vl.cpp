@@ -7,6 +7,7 @@
 
 #include "gamepal.h"
 #include "ks_exit.h"
+#include "le_bytes.h"
 #include "pl_clock.h"
 
 #if defined(__SSE2__)
@@ -185,9 +186,7 @@ inline void ConvertRow3(const uint8_t* from, uint8_t* to, int width)
     for (int x = 0; x < width; x++, to += 3) {
         const uint32_t v = displayPixel[from[x]];
         if constexpr (SDL_BYTEORDER == SDL_LIL_ENDIAN) {
-            to[0] = static_cast<uint8_t>(v);
-            to[1] = static_cast<uint8_t>(v >> 8);
-            to[2] = static_cast<uint8_t>(v >> 16);
+            LE_Write24(to, v);
         } else {
             to[0] = static_cast<uint8_t>(v >> 16);
             to[1] = static_cast<uint8_t>(v >> 8);

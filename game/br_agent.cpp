@@ -43,8 +43,6 @@ int WrapAngle(int a)
     return a;
 }
 
-bool ViewFillsScreen() { return viewSizeStep == 21; }
-
 void RefreshPlayerSpot(objstruct* ob)
 {
     plux = static_cast<int16_t>(ob->posx >> 8);
@@ -179,7 +177,7 @@ void SlideMove(objstruct* ob, int32_t dx, int32_t dy)
         return;
 
     if (!agentcalls.soundplaying())
-        PlaySound(0);
+        PlaySound(BUMPSND);
 
     ob->posx = bx + dx;
     ob->posy = by;
@@ -313,7 +311,7 @@ void UseAhead()
         tilegrid[x][y]++;
         exitreason = MapSpot(0, pl->tilex, pl->tiley) == ALTELEVATORTILE ? EXIT_SECRETLEVEL
                                                                          : EXIT_LEVELDONE;
-        PlaySound(40);
+        PlaySound(LIFTSWITCHSND);
         SD_WaitSoundDone();
         return;
     }
@@ -322,7 +320,7 @@ void UseAhead()
         OperateDoor(c & ~DOORTILEBIT);
         return;
     }
-    PlaySound(20);
+    PlaySound(NOTHINGTOUSESND);
 }
 
 void SelectWeapon()
@@ -451,7 +449,7 @@ objstruct* NearestTarget()
 
 void StabNearest(objstruct*)
 {
-    PlaySound(23);
+    PlaySound(KNIFESND);
     objstruct* target = NearestTarget();
     if (target && target->relx <= 0x18000)
         agentcalls.damageactor(target, US_Random() >> 4);
@@ -459,7 +457,7 @@ void StabNearest(objstruct*)
 
 void ShootNearest(objstruct*)
 {
-    static constexpr int gunsound[4] = {-1, 24, 26, 11};
+    static constexpr int gunsound[4] = {-1, PISTOLSND, MACHINEGUNSND, CHAINGUNSND};
     PlaySound(gunsound[progress.gun]);
     noisemade = true;
 
@@ -524,7 +522,7 @@ void DrawFace()
 {
     if (BarHidden())
         return;
-    if (agentcalls.soundplaying() == 38)
+    if (agentcalls.soundplaying() == CHAINGUNPICKUPSND)
         StatusDrawFace(GR_FACE_GRIN);
     else if (progress.hitpoints == 0)
         StatusDrawFace(GR_FACE_DEAD);
@@ -536,7 +534,7 @@ void DrawFace()
 
 void AnimateFace()
 {
-    if (agentcalls.soundplaying() == 38)
+    if (agentcalls.soundplaying() == CHAINGUNPICKUPSND)
         return;
     facecount += frametics;
     if (facecount > US_Random()) {
@@ -640,7 +638,7 @@ void GiveExtraMan()
     if (progress.livesleft < 9)
         progress.livesleft++;
     DrawLives();
-    PlaySound(44);
+    PlaySound(EXTRALIFESND);
 }
 
 void GiveAmmo(int rounds)
@@ -679,15 +677,24 @@ struct bonusrule_t {
 };
 
 constexpr bonusrule_t bonusrules[] = {
-    {bo_gibs, rf_healthover10, 61},   {bo_alpo, rf_fullhealth, 33},
-    {bo_firstaid, rf_fullhealth, 34}, {bo_key1, rf_never, 12},
-    {bo_key2, rf_never, 12},          {bo_key3, rf_never, 12},
-    {bo_key4, rf_never, 12},          {bo_cross, rf_never, 35},
-    {bo_chalice, rf_never, 36},       {bo_bible, rf_never, 37},
-    {bo_crown, rf_never, 45},         {bo_clip, rf_fullammo, 31},
-    {bo_clip2, rf_fullammo, 31},      {bo_machinegun, rf_never, 30},
-    {bo_chaingun, rf_never, 38},      {bo_food, rf_fullhealth, 33},
-    {bo_fullheal, rf_never, 44},      {bo_25clip, rf_fullammo, 64},
+    {bo_gibs, rf_healthover10, GIBSSND},
+    {bo_alpo, rf_fullhealth, FOODSND},
+    {bo_firstaid, rf_fullhealth, FIRSTAIDSND},
+    {bo_key1, rf_never, KEYSND},
+    {bo_key2, rf_never, KEYSND},
+    {bo_key3, rf_never, KEYSND},
+    {bo_key4, rf_never, KEYSND},
+    {bo_cross, rf_never, CROSSSND},
+    {bo_chalice, rf_never, CHALICESND},
+    {bo_bible, rf_never, BOOKSND},
+    {bo_crown, rf_never, CROWNSND},
+    {bo_clip, rf_fullammo, AMMOSND},
+    {bo_clip2, rf_fullammo, AMMOSND},
+    {bo_machinegun, rf_never, MACHINEGUNPICKUPSND},
+    {bo_chaingun, rf_never, CHAINGUNPICKUPSND},
+    {bo_food, rf_fullhealth, FOODSND},
+    {bo_fullheal, rf_never, EXTRALIFESND},
+    {bo_25clip, rf_fullammo, AMMOBOXSND},
     {bo_relic, rf_never, -1},
 };
 

@@ -44,7 +44,7 @@ bool Held(ScanCode key) { return Keyboard[key]; }
 
 void Show()
 {
-    VW_UpdateScreen();
+    VH_UpdateScreen();
     IN_Ack();
 }
 
@@ -141,7 +141,7 @@ void FreeItems()
 {
     OpenPlayWindow(12, 3);
     US_PrintWindowCentered("Free items!");
-    VW_UpdateScreen();
+    VH_UpdateScreen();
     GivePoints(100000);
     HealSelf(99);
     if (progress.bestgun < 3)
@@ -471,10 +471,10 @@ bool CheckCheatKeys()
         winHeight = 160;
         if (immortality != 0) {
             Message("God mode OFF");
-            SD_PlaySound(47);
+            SD_PlaySound(TALLYNOTHINGSND);
         } else {
             Message("God mode ON");
-            SD_PlaySound(43);
+            SD_PlaySound(TALLYDONESND);
         }
         IN_Ack();
         immortality ^= 1;

@@ -23,6 +23,7 @@
 #include "ks_us.h"
 #include "ks_vh.h"
 #include "ks_vl.h"
+#include "le_bytes.h"
 #include "pl_clock.h"
 
 uint8_t* viewPixels;
@@ -821,11 +822,6 @@ void DrawWalls()
 
 namespace {
 
-inline uint16_t ReadWord(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
 // Draws the posts of one texel column of a sprite page into the `width` screen columns from
 // x on, row by row.
 void DrawSpriteColumns(const uint8_t* page, const uint8_t* postList, int32_t x, int32_t width,
@@ -835,11 +831,11 @@ void DrawSpriteColumns(const uint8_t* page, const uint8_t* postList, int32_t x, 
     const intptr_t pitch = viewPitch;
     const int32_t bottom = viewPixHeight;
     for (const uint8_t* post = postList;; post += 6) {
-        const int32_t end = ReadWord(post) >> 1;
+        const int32_t end = LE_Read16(post) >> 1;
         if (end == 0)
             return;
-        const int16_t base = static_cast<int16_t>(ReadWord(post + 2));
-        const int32_t start = ReadWord(post + 4) >> 1;
+        const int16_t base = static_cast<int16_t>(LE_Read16(post + 2));
+        const int32_t start = LE_Read16(post + 4) >> 1;
         int32_t t = start * step;
         for (int32_t j = start; j < end; j++, t += step) {
             int32_t r0 = (t >> 6) + top;
@@ -876,8 +872,8 @@ void DrawSprite(int centrex, int sprite, uint32_t scale, int clipHeight, bool cl
     const int32_t step = static_cast<int32_t>(scale) * SPRITESCALEFACTOR;
     const int32_t left = centrex - static_cast<int32_t>(scale);
     const int32_t top = viewPixHeight / 2 - static_cast<int32_t>(scale);
-    const int32_t firstColumn = ReadWord(page);
-    const int32_t lastColumn = ReadWord(page + 2);
+    const int32_t firstColumn = LE_Read16(page);
+    const int32_t lastColumn = LE_Read16(page + 2);
 
     int32_t c = firstColumn * step;
     int32_t r = (c >> 6) + left;
@@ -896,7 +892,7 @@ void DrawSprite(int centrex, int sprite, uint32_t scale, int clipHeight, bool cl
             r = viewPixWidth;
             lastOne = true;
         }
-        const uint8_t* postList = page + ReadWord(page + 4 + 2 * (i - firstColumn));
+        const uint8_t* postList = page + LE_Read16(page + 4 + 2 * (i - firstColumn));
         // Each run of columns not hidden by a nearer wall gets the texel column at once.
         for (int32_t x = l; x < r;) {
             if (clipped && columnWallHeight[x] > clipHeight) {
@@ -1100,7 +1096,7 @@ void RenderFrame()
     DrawSprites();
     DrawWeaponSprite();
 
-    if (Keyboard[sc_Tab] && viewSizeStep == 21 && progress.gun != -1)
+    if (Keyboard[sc_Tab] && ViewFillsScreen() && progress.gun != -1)
         RedrawStatusInView();
 
     VL_UnlockSurface(screenBuffer);

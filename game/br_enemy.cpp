@@ -389,7 +389,7 @@ void A_GunShot(objstruct* ob)
 
     if (CheckLine(ob)) {
         int dist = TileDistance(ob);
-        if (ob->kind == ssobj || ob->kind == 7)
+        if (ob->kind == ssobj || ob->kind == spare7obj)
             dist = dist * 2 / 3;  // the SS aim better
         const int base = thrustspeed >= RUNSPEED ? 160 : 256;
         const int chance = base - dist * ((ob->objflags & FL_VISABLE) ? 16 : 8);
@@ -399,7 +399,7 @@ void A_GunShot(objstruct* ob)
             TakeDamage(damage, ob);
         }
     }
-    EnemySound(ob->kind == ssobj ? 60 : 58, true, ob->posx, ob->posy);
+    EnemySound(ob->kind == ssobj ? SSSHOTSND : ENEMYSHOTSND, true, ob->posx, ob->posy);
 }
 
 void A_MeleeBossShot(objstruct* ob)
@@ -411,7 +411,7 @@ void A_MeleeBossShot(objstruct* ob)
 
 void A_DogBite(objstruct* ob)
 {
-    EnemySound(68, true, ob->posx, ob->posy);
+    EnemySound(DOGBITESND, true, ob->posx, ob->posy);
     if (std::abs(playeractor->posx - ob->posx) <= 0x20000 &&
         std::abs(playeractor->posy - ob->posy) <= 0x20000 && US_Random() < 180)
         TakeDamage(US_Random() >> 4, ob);
@@ -437,9 +437,9 @@ void A_LaunchMissile(objstruct* ob)
     classtype kind;
     int sound;
     switch (ob->kind) {
-    case rocketbossobj: state = &s_rktfly; kind = rocketobj; sound = 8; break;
-    case volleybossobj: state = &s_vrktfly; kind = volleyrocketobj; sound = 78; break;
-    case finalbossobj: state = &s_energy1; kind = sparkobj; sound = 69; break;
+    case rocketbossobj: state = &s_rktfly; kind = rocketobj; sound = ROCKETLAUNCHSND; break;
+    case volleybossobj: state = &s_vrktfly; kind = volleyrocketobj; sound = VOLLEYLAUNCHSND; break;
+    case finalbossobj: state = &s_energy1; kind = sparkobj; sound = ENERGYBALLSND; break;
     default: return;
     }
 
@@ -492,7 +492,7 @@ void T_Missile(objstruct* ob)
 
     if (!MissileClear(ob)) {
         if (ob->kind == rocketobj || ob->kind == volleyrocketobj) {
-            EnemySound(1, true, ob->posx, ob->posy);
+            EnemySound(EXPLOSIONSND, true, ob->posx, ob->posy);
             NewState(ob, ob->kind == volleyrocketobj ? &s_vrktblast1 : &s_rktblast1);
         } else {
             ob->curstate = nullptr;
@@ -537,9 +537,9 @@ void A_VolleyCheck(objstruct* ob)
         NewState(ob, &s_finbhunt1);
 }
 
-void A_RestSound(objstruct*) { EnemySound(80, false, 0, 0); }
+void A_RestSound(objstruct*) { EnemySound(FINALBOSSBREATHESSND, false, 0, 0); }
 
-void A_FinalDeathSound(objstruct*) { EnemySound(61, false, 0, 0); }
+void A_FinalDeathSound(objstruct*) { EnemySound(GIBSSND, false, 0, 0); }
 
 void A_GameWon(objstruct*) { exitreason = EXIT_VICTORY; }
 

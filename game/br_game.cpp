@@ -345,7 +345,7 @@ void DrawStatusFrame(int k)
 
 void RefreshViewSides()
 {
-    if (viewSizeStep == 21)
+    if (ViewFillsScreen())
         return;
     const int s = Scale(), sw = ScreenW(), k = bordercolor;
     const int h = ScreenH() - 40 * s;
@@ -388,8 +388,6 @@ void RestoreViewScoresMenuItem()
     std::snprintf(MainMenu[MI_VIEWSCORES].label, sizeof MainMenu[MI_VIEWSCORES].label,
                   "View Scores");
 }
-
-bool ViewFillsScreen() { return viewSizeStep == 21; }
 
 // Test seam of the real-window tests: with BRAKMOR_TEST_LEVELEND_TICS=n in the environment
 // every level counts as completed once it has run n tics, so a test reaches the tally and
@@ -504,7 +502,7 @@ void PlayerDeath()
         VW_FadeIn();
     }
     progress.gun = -1;
-    SD_PlaySound(9);  // the player's death cry
+    SD_PlaySound(PLAYERDEATHSND);
     TurnToward(DeathTurnTarget());
     EndFlashes();
 
@@ -580,7 +578,7 @@ void RunGame()
                 if (!relictaken)
                     break;
                 SD_StopSound();
-                SD_PlaySound(79);
+                SD_PlaySound(TELEPORTSND);
                 if (digiDevice != DIGI_OFF)
                     Delay(150);
                 else

@@ -13,6 +13,7 @@
 #include "ks_us.h"
 #include "ks_vh.h"
 #include "ks_vl.h"
+#include "le_bytes.h"
 
 uint8_t* demostore = nullptr;
 
@@ -29,7 +30,7 @@ bool AskNumber(int width, const char* prompt, int maxChars, bool fadeFirst, int*
     fontnumber = 0;
     SETFONTCOLOR(0, 15);
     US_PrintText(prompt);
-    VW_UpdateScreen();
+    VH_UpdateScreen();
     if (!fadeFirst)
         VW_FadeIn();
     char typed[4] = {};
@@ -37,17 +38,6 @@ bool AskNumber(int width, const char* prompt, int maxChars, bool fadeFirst, int*
         return false;
     *number = TypedNumber(typed);
     return true;
-}
-
-// Expanded size of a graphics chunk, from the length word that opens it in the archive.
-int32_t GrChunkSize(int chunk)
-{
-    const int32_t pos = CA_ChunkOffset(chunk);
-    uint8_t b[4];
-    if (pos < 0 || !graphfile || std::fseek(graphfile, pos, SEEK_SET) != 0 ||
-        std::fread(b, 1, 4, graphfile) != 4)
-        return -1;
-    return static_cast<int32_t>(b[0] | b[1] << 8 | b[2] << 16 | uint32_t(b[3]) << 24);
 }
 
 }  // namespace
@@ -69,8 +59,7 @@ void SaveRecordedDemo()
     if (!demostore)
         return;
     const int32_t length = static_cast<int32_t>(democursor - demostore);
-    demostore[1] = static_cast<uint8_t>(length & 0xFF);
-    demostore[2] = static_cast<uint8_t>((length >> 8) & 0xFF);
+    LE_Write16(demostore + 1, static_cast<uint32_t>(length));
     demostore[3] = 0;
 
     CA_CacheGrChunk(GR_FONT0);
@@ -129,12 +118,12 @@ void PlayDemoRun(int n)
     if (chunk != GR_DEMO0)
         ExitProgram("PlayDemoRun: there is no demo %i", n);
     // The chunk is outside input: its length field must stay inside what the chunk holds.
-    const int32_t size = GrChunkSize(chunk);
+    const int32_t size = CA_GrChunkSize(chunk);
     CA_CacheGrChunk(chunk);
     uint8_t* const start = grsegs[chunk];
     if (!start || size < DEMOHEADERSIZE)
         ExitProgram("PlayDemoRun: demo %i is missing from the graphics archive", n);
-    const int32_t length = start[1] | start[2] << 8;
+    const int32_t length = LE_Read16(start + 1);
     if (length < DEMOHEADERSIZE || length > size)
         ExitProgram("PlayDemoRun: demo %i claims %i bytes but holds %i", n, length, size);
 

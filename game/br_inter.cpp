@@ -13,6 +13,7 @@
 #include "ks_us.h"
 #include "ks_vh.h"
 #include "ks_vl.h"
+#include "le_bytes.h"
 #include "pl_clock.h"
 
 const HighScore defaultscoretable[MaxScores] = {
@@ -34,20 +35,6 @@ LRstruct LevelRatios[LRpack];
 
 namespace {
 
-void PutLE(uint8_t* p, uint32_t v, int bytes)
-{
-    for (int i = 0; i < bytes; i++)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-uint32_t GetLE(const uint8_t* p, int bytes)
-{
-    uint32_t v = 0;
-    for (int i = 0; i < bytes; i++)
-        v |= static_cast<uint32_t>(p[i]) << (8 * i);
-    return v;
-}
-
 constexpr int kScoreAt = MaxHighName + 1;
 constexpr int kCompletedAt = kScoreAt + 4;
 constexpr int kEpisodeAt = kCompletedAt + 2;
@@ -59,9 +46,9 @@ void WriteScoreTable(uint8_t out[SCORETABLEBYTES])
     for (int i = 0; i < MaxScores; i++) {
         uint8_t* p = out + i * HIGHSCORERECORDSIZE;
         std::memcpy(p, scoretable[i].playername, kScoreAt);
-        PutLE(p + kScoreAt, static_cast<uint32_t>(scoretable[i].score), 4);
-        PutLE(p + kCompletedAt, scoretable[i].completed, 2);
-        PutLE(p + kEpisodeAt, scoretable[i].episode, 2);
+        LE_Write32(p + kScoreAt, static_cast<uint32_t>(scoretable[i].score));
+        LE_Write16(p + kCompletedAt, scoretable[i].completed);
+        LE_Write16(p + kEpisodeAt, scoretable[i].episode);
     }
 }
 
@@ -72,9 +59,9 @@ void ReadScoreTable(const uint8_t in[SCORETABLEBYTES])
         std::memcpy(scoretable[i].playername, p, kScoreAt);
         // A name without its terminator would run into the score when printed.
         scoretable[i].playername[MaxHighName] = '\0';
-        scoretable[i].score = static_cast<int32_t>(GetLE(p + kScoreAt, 4));
-        scoretable[i].completed = static_cast<uint16_t>(GetLE(p + kCompletedAt, 2));
-        scoretable[i].episode = static_cast<uint16_t>(GetLE(p + kEpisodeAt, 2));
+        scoretable[i].score = LE_ReadS32(p + kScoreAt);
+        scoretable[i].completed = LE_Read16(p + kCompletedAt);
+        scoretable[i].episode = LE_Read16(p + kEpisodeAt);
     }
 }
 
@@ -115,7 +102,7 @@ void DrawScoreTable()
         US_PrintText(buffer);
     }
 
-    VW_UpdateScreen();
+    VH_UpdateScreen();
     UNCACHEGRCHUNK(GR_SCORES_TITLE);
     UNCACHEGRCHUNK(GR_SCORES_HEAD);
     fontnumber = 0;
@@ -167,7 +154,7 @@ void EnterHighScore(int32_t score, int completed)
     fontnumber = 1;
     CA_CacheGrChunk(GR_FONT1);  // the editor writes in it (DrawScoreTable has it loaded)
     VWB_Bar(textX - 2, textY - 2, 145, 15, 156);
-    VW_UpdateScreen();
+    VH_UpdateScreen();
     backcolor = 156;
     fontcolor = 15;
     US_EditLine(textX, textY, scoretable[n].playername, nullptr, true, MaxHighName, 130);
@@ -205,11 +192,6 @@ constexpr int GR_TALLY_APOSTROPHE = 71;
 constexpr int GR_TALLY_PLAYER2 = 72;  // breathing frame 2
 
 // Sounds of the tally.
-constexpr int SND_COUNT = 42;      // every tenth step of a count
-constexpr int SND_COUNTDONE = 43;  // a count ended between 0 and 100
-constexpr int SND_DEMOEND = 44;
-constexpr int SND_NONE = 47;       // a ratio of 0
-constexpr int SND_PERCENT100 = 48;
 
 constexpr int TIMEBONUS = 500;       // points for every second under par
 constexpr int PERCENT100BONUS = 10000;
@@ -246,8 +228,8 @@ bool CountRatio(int row, int percent, int32_t& bonus)
     for (int i = 0; i <= percent; i++) {
         WriteNumber(37, row, i);
         if (i % 10 == 0)
-            intersounds.playsound(SND_COUNT);
-        VW_UpdateScreen();
+            intersounds.playsound(TALLYCOUNTSND);
+        VH_UpdateScreen();
         BreatheWhileSoundPlays();
         if (IN_CheckAck())
             return false;
@@ -257,16 +239,16 @@ bool CountRatio(int row, int percent, int32_t& bonus)
         intersounds.stopsound();
         bonus += PERCENT100BONUS;
         WriteNumber(36, 7, bonus);
-        VW_UpdateScreen();
-        intersounds.playsound(SND_PERCENT100);
+        VH_UpdateScreen();
+        intersounds.playsound(TALLYPERFECTSND);
     } else if (percent == 0) {
         PL_Delay(240);
         intersounds.stopsound();
-        intersounds.playsound(SND_NONE);
+        intersounds.playsound(TALLYNOTHINGSND);
     } else {
-        intersounds.playsound(SND_COUNTDONE);
+        intersounds.playsound(TALLYDONESND);
     }
-    VW_UpdateScreen();
+    VH_UpdateScreen();
     BreatheWhileSoundPlays();
     return true;
 }
@@ -280,15 +262,15 @@ bool CountTime(int32_t timeleft, int32_t& bonus)
     for (int i = 0; i <= timeleft; i++) {
         WriteNumber(36, 7, i * TIMEBONUS);
         if (i % 50 == 0)
-            intersounds.playsound(SND_COUNT);
-        VW_UpdateScreen();
+            intersounds.playsound(TALLYCOUNTSND);
+        VH_UpdateScreen();
         BreatheWhileSoundPlays();
         if (IN_CheckAck())
             return false;
     }
     bonus = timeleft * TIMEBONUS;
-    VW_UpdateScreen();
-    intersounds.playsound(SND_COUNTDONE);
+    VH_UpdateScreen();
+    intersounds.playsound(TALLYDONESND);
     BreatheWhileSoundPlays();
     return true;
 }
@@ -324,7 +306,7 @@ void CountTally(int level)
     Write(30, 10, ":");
     DrawBigDigit(248, s / 10);
     DrawBigDigit(264, s % 10);
-    VW_UpdateScreen();
+    VH_UpdateScreen();
     VW_FadeIn();
 
     const int kill = Percent(progress.killsmade, progress.killsum);
@@ -394,7 +376,7 @@ void AnimateBreathing()
         return;
     breathframe = 1 - breathframe;
     VWB_DrawPic(0, 16, breathframe ? GR_TALLY_PLAYER2 : GR_TALLY_PLAYER);
-    VW_UpdateScreen();
+    VH_UpdateScreen();
     breathclock = static_cast<int32_t>(GetTimeCount());
     breathwait = 35;
 }
@@ -422,7 +404,7 @@ void ShowLevelTally()
 
     if (level < 0 || level >= NUMPARTIMES || NoParLevel(level)) {
         Write(10, 16, "15000 bonus!");
-        VW_UpdateScreen();
+        VH_UpdateScreen();
         VW_FadeIn();
         GivePoints(NOPARBONUS);
     } else {
@@ -430,14 +412,14 @@ void ShowLevelTally()
     }
 
     DrawScore();
-    VW_UpdateScreen();
+    VH_UpdateScreen();
     breathclock = static_cast<int32_t>(GetTimeCount());
     IN_StartAck();
     while (!IN_CheckAck())
         AnimateBreathing();
 
     if (level == 1) {
-        intersounds.playsound(SND_DEMOEND);
+        intersounds.playsound(EXTRALIFESND);
         CA_CacheGrChunk(GR_FONT1);
         Message(DEMOENDTEXT);
         UNCACHEGRCHUNK(GR_FONT1);
@@ -463,14 +445,14 @@ void ShowLevelEntryScreen()
     winWidth = static_cast<uint16_t>(224 * s);
     winHeight = static_cast<uint16_t>(48 * s);
 
-    VW_UpdateScreen();
+    VH_UpdateScreen();
     VW_FadeIn();
     DrawEntryProgress(10, 10);
     IN_UserInput(70);
 
     VW_FadeOut();
     DrawViewBorder();
-    VW_UpdateScreen();
+    VH_UpdateScreen();
     // The palette comes back over the empty view, so the level's first frame is seen
     // dissolving in rather than drawn while the screen is still black.
     VW_FadeIn();
@@ -488,5 +470,5 @@ void DrawEntryProgress(int current, int total)
         if (v > s)
             VL_BarScaledCoord(x, y, v - s, s, 50);
     }
-    VW_UpdateScreen();
+    VH_UpdateScreen();
 }

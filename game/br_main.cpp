@@ -30,6 +30,7 @@
 #include "ks_us.h"
 #include "ks_vh.h"
 #include "ks_vl.h"
+#include "le_bytes.h"
 #include "pl_clock.h"
 
 // ---------------------------------------------------------------------------------------
@@ -394,17 +395,6 @@ constexpr bool FieldsAreContiguous()
 }
 static_assert(FieldsAreContiguous(), "the configuration fields fill the file without gaps");
 
-int32_t ReadInt32(const uint8_t* p)
-{
-    return static_cast<int32_t>(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24);
-}
-
-void WriteInt32(uint8_t* p, int32_t v)
-{
-    for (int i = 0; i < 4; i++)
-        p[i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
-}
-
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 void ReplaceOutside(int32_t* values, int count, int32_t lo, int32_t hi, int32_t replacement)
@@ -484,7 +474,7 @@ void LoadSettings()
                     errno == EINVAL ? "not a regular file" : std::strerror(errno));
     }
 
-    if (got < 2 || (file[0] | file[1] << 8) != kConfigMagic) {
+    if (got < 2 || LE_Read16(file) != kConfigMagic) {
         DefaultSettings();
     } else {
         // A short file sets the fields it holds whole; the rest keep their built-in values.
@@ -496,7 +486,7 @@ void LoadSettings()
             case CF_SCORES: ReadScoreTable(p); break;
             case CF_INT32:
                 for (int i = 0; i < field.size / 4; i++)
-                    field.ints[i] = ReadInt32(p + 4 * i);
+                    field.ints[i] = LE_ReadS32(p + 4 * i);
                 break;
             case CF_FLAG: *field.flag = *p != 0; break;
             case CF_RESERVED: break;
@@ -517,15 +507,14 @@ void SaveSettings()
     configDigiDevice = digiDevice;
 
     uint8_t file[CONFIGFILESIZE] = {};
-    file[0] = kConfigMagic & 0xFF;
-    file[1] = kConfigMagic >> 8;
+    LE_Write16(file, kConfigMagic);
     for (const ConfigField& field : kConfigFields) {
         uint8_t* p = file + field.offset;
         switch (field.kind) {
         case CF_SCORES: WriteScoreTable(p); break;
         case CF_INT32:
             for (int i = 0; i < field.size / 4; i++)
-                WriteInt32(p + 4 * i, field.ints[i]);
+                LE_Write32(p + 4 * i, static_cast<uint32_t>(field.ints[i]));
             break;
         case CF_FLAG: *p = *field.flag ? 1 : 0; break;
         case CF_RESERVED: break;
@@ -553,7 +542,7 @@ void StartupAll()
     static const bool quitRegistered = std::atexit(SDL_Quit) == 0;
     (void)quitRegistered;
 
-    const int numJoysticks = SDL_NumJoysticks();
+    const int numJoysticks = IN_JoystickCount();
     if (optJoystick != 0 && (optJoystick < -1 || optJoystick >= numJoysticks)) {
         if (numJoysticks == 0)
             std::printf("No joysticks are available to SDL!\n");
@@ -598,7 +587,7 @@ void StartupAll()
 
     BuildFlashPalettes();
 
-    VW_UpdateScreen();
+    VH_UpdateScreen();
     if (!optNoWait)
         PL_Delay(1680);
 }
@@ -657,21 +646,10 @@ namespace {
 
 constexpr int kPaletteBytes = 768;
 
-// Expanded size of a graphics chunk, from the length word that opens it in the archive.
-int32_t GrChunkSize(int chunk)
-{
-    const int32_t pos = CA_ChunkOffset(chunk);
-    uint8_t b[4];
-    if (pos < 0 || !graphfile || std::fseek(graphfile, pos, SEEK_SET) != 0 ||
-        std::fread(b, 1, 4, graphfile) != 4)
-        return -1;
-    return ReadInt32(b);
-}
-
 void DrawTitle(SDL_Color* titlepal)
 {
     // The palette is read whole, so a short chunk would be read past its end.
-    const int32_t size = GrChunkSize(GR_TITLE_PALETTE);
+    const int32_t size = CA_GrChunkSize(GR_TITLE_PALETTE);
     CA_CacheGrChunk(GR_TITLE_PALETTE);
     if (!grsegs[GR_TITLE_PALETTE] || size < kPaletteBytes)
         ExitProgram("vgagraph.%s: the title palette (chunk %i) holds %i bytes, not %i",
@@ -692,7 +670,7 @@ void TitleSequence()
     while (!optNoWait) {
         SDL_Color titlepal[256];
         DrawTitle(titlepal);
-        VW_UpdateScreen();
+        VH_UpdateScreen();
         VL_FadeIn(0, 255, titlepal, 30);
         UNCACHEGRCHUNK(GR_TITLE_PALETTE);
         if (IN_UserInput(1050))
@@ -700,14 +678,14 @@ void TitleSequence()
 
         VW_FadeOut();
         CA_CacheScreen(GR_CREDITS_SCREEN);
-        VW_UpdateScreen();
+        VH_UpdateScreen();
         VW_FadeIn();
         if (IN_UserInput(700))
             return;
 
         VW_FadeOut();
         DrawScoreTable();
-        VW_UpdateScreen();
+        VH_UpdateScreen();
         VW_FadeIn();
         if (IN_UserInput(700))
             return;
@@ -729,7 +707,7 @@ void ShowRatingScreen()
     VWB_Bar(0, 0, 320, 200, 130);
     CA_CacheGrChunk(GR_RATING_PIC);
     VWB_DrawPic(216, 110, GR_RATING_PIC);
-    VW_UpdateScreen();
+    VH_UpdateScreen();
     UNCACHEGRCHUNK(GR_RATING_PIC);
     VW_FadeIn();
     IN_UserInput(490);

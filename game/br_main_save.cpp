@@ -25,6 +25,7 @@
 #include "ks_pm.h"
 #include "ks_vh.h"
 #include "ks_vl.h"
+#include "le_bytes.h"
 
 int32_t saveused[NUMSAVESLOTS];
 char savedesc[NUMSAVESLOTS][SAVEDESCSIZE];
@@ -80,9 +81,14 @@ struct Out {
     template <class T>
     void put(T value)
     {
-        const auto u = static_cast<uint64_t>(value);
-        for (size_t i = 0; i < sizeof(T); i++)
-            bytes.push_back(static_cast<uint8_t>(u >> (8 * i)));
+        static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4);
+        const auto u = static_cast<uint32_t>(value);
+        if constexpr (sizeof(T) == 1)
+            bytes.push_back(static_cast<uint8_t>(u));
+        else if constexpr (sizeof(T) == 2)
+            LE_Append16(bytes, u);
+        else
+            LE_Append32(bytes, u);
     }
     void raw(const uint8_t* p, size_t n) { bytes.insert(bytes.end(), p, p + n); }
     void begin() { mark = bytes.size(); }
@@ -96,9 +102,15 @@ struct In {
     template <class T>
     T get()
     {
-        uint64_t u = 0;
-        for (size_t i = 0; i < sizeof(T); i++)
-            u |= static_cast<uint64_t>(*p++) << (8 * i);
+        static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4);
+        uint32_t u;
+        if constexpr (sizeof(T) == 1)
+            u = *p;
+        else if constexpr (sizeof(T) == 2)
+            u = LE_Read16(p);
+        else
+            u = LE_Read32(p);
+        p += sizeof(T);
         return static_cast<T>(u);
     }
 };
@@ -257,10 +269,10 @@ const char* CheckStatics(const StagedGame& s)
         return "it holds more than 400 objects";
     for (int i = 0; i < s.statcount; i++) {
         const uint8_t* r = s.stats[i];
-        const uint32_t spot = r[4] | r[5] << 8 | r[6] << 16 | static_cast<uint32_t>(r[7]) << 24;
+        const uint32_t spot = LE_Read32(r + 4);
         if (!OnGrid(r[0], r[1]) || spot >= MAPSIZE * MAPSIZE)
             return "an object lies off the map";
-        if (!StaticSpriteKnown(static_cast<int16_t>(r[2] | r[3] << 8)))
+        if (!StaticSpriteKnown(LE_ReadS16(r + 2)))
             return "an object has a picture\nthis game does not have";
     }
     return nullptr;
@@ -582,7 +594,7 @@ void SaveProgressTick(int x, int y)
     const int chunk = GR_DISK_A + frame;
     if (grsegs[chunk]) {  // the menus load the disk pictures
         VWB_DrawPic(x, y, chunk);
-        VW_UpdateScreen();
+        VH_UpdateScreen();
     }
     frame ^= 1;
 }

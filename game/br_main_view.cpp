@@ -127,6 +127,8 @@ void ChangeViewSize(int32_t step)
     ApplyViewSize(size.width, size.height);
 }
 
+bool ViewFillsScreen() { return viewSizeStep == 21; }
+
 void PreviewViewSize(int32_t step)
 {
     const int32_t oldWidth = viewPixWidth;

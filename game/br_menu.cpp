@@ -21,12 +21,6 @@ int32_t menusong = 0;
 
 namespace {
 
-// Sounds of the menus.
-constexpr int SND_MOVECURSOR = 4;
-constexpr int SND_HALFSTEP = 5;
-constexpr int SND_SHOOT = 32;
-constexpr int SND_ESCPRESSED = 39;
-
 constexpr int kCursorW = 25, kCursorH = 16;  // the area the cursor picture covers
 constexpr uint32_t kBlinkOn = 8;    // tics picture A stays before B
 constexpr uint32_t kBlinkOff = 70;  // tics picture B stays before A
@@ -60,14 +54,14 @@ void EraseGun(const CP_iteminfo* menu, const CP_itemtype* items, int x, int y, i
 {
     VWB_Bar(x - 1, y, kCursorW, kCursorH, BKGDCOLOR);
     PrintItem(menu, items, which, false);
-    VW_UpdateScreen();
+    VH_UpdateScreen();
 }
 
 void DrawHalfStep(int x, int y)
 {
     VWB_DrawPic(x, y, GR_MENU_CURSOR_A);
-    VW_UpdateScreen();
-    SD_PlaySound(SND_HALFSTEP);
+    VH_UpdateScreen();
+    SD_PlaySound(HALFSTEPSND);
     PL_Delay(kHalfStepMs);
 }
 
@@ -80,8 +74,8 @@ void DrawGun(const CP_iteminfo* menu, const CP_itemtype* items, int x, int* y, i
     PrintItem(menu, items, which, true);
     if (routine)
         routine(which);
-    VW_UpdateScreen();
-    SD_PlaySound(SND_MOVECURSOR);
+    VH_UpdateScreen();
+    SD_PlaySound(MOVECURSORSND);
 }
 
 // The next active item after `from` (wrapping), or `from` itself when no other is active.
@@ -131,7 +125,7 @@ int HandleMenu(CP_iteminfo* menu, CP_itemtype* items, void (*routine)(int))
         PrintAt(LabelX(menu), LabelY(menu, which), items[which].label);
     if (routine)
         routine(which);
-    VW_UpdateScreen();
+    VH_UpdateScreen();
 
     int shape = GR_MENU_CURSOR_A;
     uint32_t timer = kBlinkOn;
@@ -152,7 +146,7 @@ int HandleMenu(CP_iteminfo* menu, CP_itemtype* items, void (*routine)(int))
             VWB_DrawPic(x, y, shape);
             if (routine)
                 routine(which);
-            VW_UpdateScreen();
+            VH_UpdateScreen();
         } else {
             PL_Delay(5);
         }
@@ -219,7 +213,7 @@ int HandleMenu(CP_iteminfo* menu, CP_itemtype* items, void (*routine)(int))
     }
     if (routine)
         routine(which);
-    VW_UpdateScreen();
+    VH_UpdateScreen();
 
     menu->curpos = static_cast<int16_t>(which);
     lastchoice = which;
@@ -232,7 +226,7 @@ int HandleMenu(CP_iteminfo* menu, CP_itemtype* items, void (*routine)(int))
         }
         return which;
     }
-    SD_PlaySound(SND_ESCPRESSED);
+    SD_PlaySound(ESCPRESSEDSND);
     return -1;
 }
 
@@ -350,7 +344,7 @@ void Message(const char* text)
     DrawOutline(textX - 5, textY - 5, width + 10, height + 10, 0, HIGHLIGHT);
     SETFONTCOLOR(0, TEXTCOLOR);
     US_PrintText(text);
-    VW_UpdateScreen();
+    VH_UpdateScreen();
 }
 
 bool Confirm(const char* text)
@@ -376,7 +370,7 @@ bool Confirm(const char* text)
                 py = y;
                 VWB_DrawPropString("_");
             }
-            VW_UpdateScreen();
+            VH_UpdateScreen();
             bar = !bar;
             lastBlinkTime = GetTimeCount();
         } else {
@@ -389,7 +383,7 @@ bool Confirm(const char* text)
         ShootSnd();
     IN_ClearKeysDown();
     WaitKeyUp();
-    SD_PlaySound(yes ? SND_SHOOT : SND_ESCPRESSED);
+    SD_PlaySound(yes ? SHOOTSND : ESCPRESSEDSND);
     return yes;
 }
 
@@ -432,7 +426,7 @@ void UnCacheLump(int first, int last)
 
 void ShootSnd()
 {
-    SD_PlaySound(SND_SHOOT);
+    SD_PlaySound(SHOOTSND);
 }
 
 void SetupControlPanel()

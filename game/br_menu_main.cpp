@@ -88,7 +88,7 @@ void FreeMainTitle()
 // What the quit entries do after a yes: the settings are saved and the program ends.
 [[noreturn]] void QuitProgram()
 {
-    VW_UpdateScreen();
+    VH_UpdateScreen();
     SD_MusicOff();
     SD_StopSound();
     MenuFadeOut();
@@ -116,7 +116,7 @@ void OpenSlotMenuFromPlay(int (*menu)(int quick))
     SETFONTCOLOR(0, 15);
     IN_ClearKeysDown();
     VW_FadeOut();
-    if (viewSizeStep != 21)
+    if (!ViewFillsScreen())
         DrawPlayFrame();
 
     if (!newgamerequested && !resumingsave)
@@ -224,7 +224,7 @@ void US_ControlPanel(ScanCode scancode)
             if (savegamemenus.load)
                 savegamemenus.load(0);
             break;
-        case sc_F4: MenuSound(0); break;
+        case sc_F4: MenuSound(BUMPSND); break;
         case sc_F5: MenuChangeView(0); break;
         case sc_F6: MenuControl(0); break;
         default: break;
@@ -294,7 +294,7 @@ void PaintMainMenu()
         back.avail = 1;
     }
     DrawMenu(&MainItems, MainMenu);
-    VW_UpdateScreen();
+    VH_UpdateScreen();
 }
 
 void EnableEndGameMenuItem()
@@ -324,7 +324,7 @@ void MenuViewScores(int)
     FreeMainTitle();
     StartCPMusic(SONG_SCORES);
     DrawScoreTable();
-    VW_UpdateScreen();
+    VH_UpdateScreen();
     MenuFadeIn();
     fontnumber = 1;
     IN_Ack();
@@ -359,7 +359,7 @@ void PaintSkillMenu()
     DrawWindow(45, 90, 225, 67, BKGDCOLOR);
     DrawMenu(&SkillItems, SkillMenu);
     PaintSkillFace(SkillItems.curpos);
-    VW_UpdateScreen();
+    VH_UpdateScreen();
     MenuFadeIn();
     WaitKeyUp();
 }

@@ -26,7 +26,6 @@ namespace {
 
 constexpr int kSlotMenuFirst = GR_DISK_A;  // the disk frames and the two titles
 constexpr int kSlotMenuLast = GR_SAVE_TITLE;
-constexpr int kCancelSnd = 39;
 constexpr int kDescChars = SAVEDESCSIZE - 1;
 constexpr int kDescPixels = 121;
 
@@ -78,7 +77,7 @@ void DrawSlotScreen(bool saving)
     for (int slot = 0; slot < NUMSAVESLOTS; slot++)
         PrintSlot(slot, TEXTCOLOR);
     DrawMenu(&SlotItems, SlotMenu);
-    VW_UpdateScreen();
+    VH_UpdateScreen();
     MenuFadeIn();
     WaitKeyUp();
 }
@@ -112,7 +111,7 @@ void DrawDiskBox(bool saving)
     textX = 142;
     textY = 93;
     US_PrintText(saving ? "Saving..." : "Loading...");
-    VW_UpdateScreen();
+    VH_UpdateScreen();
 }
 
 int MenuLoadGame(int quick)
@@ -167,7 +166,7 @@ int MenuSaveGame(int quick)
             if (!overwrite)
                 continue;
             PrintSlot(which, HIGHLIGHT);
-            VW_UpdateScreen();
+            VH_UpdateScreen();
         }
 
         ShootSnd();
@@ -177,13 +176,13 @@ int MenuSaveGame(int quick)
         fontnumber = 0;
         if (!saveused[which])
             BlankSlotField(which);
-        VW_UpdateScreen();
+        VH_UpdateScreen();
 
         if (!US_EditLine(111, SlotRow(which), input, present, true, kDescChars, kDescPixels)) {
             BlankSlotField(which);
             PrintSlot(which, HIGHLIGHT);
-            VW_UpdateScreen();
-            SD_PlaySound(kCancelSnd);
+            VH_UpdateScreen();
+            SD_PlaySound(ESCPRESSEDSND);
             continue;
         }
 

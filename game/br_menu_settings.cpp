@@ -57,11 +57,6 @@ const CustomCtrls customrows[4] = {
 
 namespace {
 
-constexpr int SND_NONE = 0;
-constexpr int SND_HALFSTEP = 5;
-constexpr int SND_SHOOT = 32;
-constexpr int SND_ESCPRESSED = 39;
-
 // The `avail` every sound item has before the devices found at start-up are considered.
 constexpr int16_t kSoundAvail[12] = {1, 0, 1, 0, 0, 1, 0, 1, 0, 0, 1, 1};
 
@@ -271,9 +266,9 @@ void PickCell(int kind, int column, int y)
             if (question) {
                 SETFONTCOLOR(0, TEXTCOLOR);
                 PrintAt(x + 4, y, "?");
-                SD_PlaySound(SND_NONE);
+                SD_PlaySound(BUMPSND);
             }
-            VW_UpdateScreen();
+            VH_UpdateScreen();
         } else {
             PL_Delay(5);
         }
@@ -307,7 +302,7 @@ void PickCell(int kind, int column, int y)
             return;
         }
         if (Keyboard[sc_Escape] || (kind != CUSTOM_JOYSTICK && ci.button1)) {
-            SD_PlaySound(SND_ESCPRESSED);
+            SD_PlaySound(ESCPRESSEDSND);
             IN_ClearKeysDown();
             return;
         }
@@ -336,7 +331,7 @@ void EditControlRow(int kind)
             DrawWindow(5, y - 1, 310, 13, BKGDCOLOR);
             PrintCustomRow(kind, false);
             DrawCell(kind, column, y);
-            VW_UpdateScreen();
+            VH_UpdateScreen();
             WaitKeyUp();
             // A device button still held would be taken for the next pick.
             while (DeviceButtons(kind))
@@ -356,7 +351,7 @@ void EditControlRow(int kind)
 
         if (ci.dir == dir_East || ci.dir == dir_West) {
             NextColumn(row, &column, ci.dir == dir_East ? 1 : -1);
-            SD_PlaySound(SND_HALFSTEP);
+            SD_PlaySound(HALFSTEPSND);
             do {
                 PL_Delay(5);
                 ReadAnyControl(&ci);
@@ -374,7 +369,7 @@ void EditControlRow(int kind)
         }
     }
 
-    SD_PlaySound(SND_ESCPRESSED);
+    SD_PlaySound(ESCPRESSEDSND);
     WaitKeyUp();
     DrawWindow(5, y - 1, 310, 13, BKGDCOLOR);
 }
@@ -436,7 +431,7 @@ void DrawSoundScreen()
             VWB_DrawPic(72, 22 + MENUROWHEIGHT * i,
                         SoundItemSelected(i) ? GR_MENU_OPTION_ON : GR_MENU_OPTION_OFF);
     DrawMenuGun(&SoundItems);
-    VW_UpdateScreen();
+    VH_UpdateScreen();
 }
 
 void MenuSound(int)
@@ -522,7 +517,7 @@ void DrawControlScreen()
                 break;
             }
     DrawMenuGun(&ControlItems);
-    VW_UpdateScreen();
+    VH_UpdateScreen();
 }
 
 void MenuControl(int)
@@ -595,7 +590,7 @@ void DrawSensitivity()
     PrintAt(14, 95, "Slow");
     PrintAt(269, 95, "Fast");
     DrawSlider();
-    VW_UpdateScreen();
+    VH_UpdateScreen();
     MenuFadeIn();
 }
 
@@ -617,8 +612,8 @@ void MouseSensitivity(int)
         if (step) {
             mousesens += step;
             DrawSlider();
-            VW_UpdateScreen();
-            SD_PlaySound(SND_HALFSTEP);
+            VH_UpdateScreen();
+            SD_PlaySound(HALFSTEPSND);
             TicDelay(20);
         }
         if (ci.button0 || Keyboard[sc_Space] || Keyboard[sc_Return])
@@ -629,9 +624,9 @@ void MouseSensitivity(int)
 
     if (exit == 2) {
         mousesens = oldsens;
-        SD_PlaySound(SND_ESCPRESSED);
+        SD_PlaySound(ESCPRESSEDSND);
     } else {
-        SD_PlaySound(SND_SHOOT);
+        SD_PlaySound(SHOOTSND);
     }
     WaitKeyUp();
     MenuFadeOut();
@@ -665,7 +660,7 @@ void DrawCustomizeScreen()
                 break;
             }
     markedrow = -1;
-    VW_UpdateScreen();
+    VH_UpdateScreen();
     MenuFadeIn();
 }
 
@@ -690,7 +685,7 @@ void CustomControls(int)
         }
         if (kind >= 0) {
             PrintCustomRow(kind, true);
-            VW_UpdateScreen();
+            VH_UpdateScreen();
         }
     } while (which >= 0);
     MenuFadeOut();
@@ -711,7 +706,7 @@ void DrawViewSizeScreen(int size)
     US_CPrintLine("Use arrows to size");
     US_CPrintLine("ENTER to accept");
     US_CPrintLine("ESC to cancel");
-    VW_UpdateScreen();
+    VH_UpdateScreen();
 }
 
 void MenuChangeView(int)
@@ -757,15 +752,15 @@ void MenuChangeView(int)
         default: break;
         }
         if (changed) {
-            VW_UpdateScreen();
-            SD_PlaySound(SND_NONE);
+            VH_UpdateScreen();
+            SD_PlaySound(BUMPSND);
             TicDelay(10);
         }
 
         if (ci.button0 || Keyboard[sc_Return])
             break;
         if (ci.button1 || Keyboard[sc_Escape]) {
-            SD_PlaySound(SND_ESCPRESSED);
+            SD_PlaySound(ESCPRESSEDSND);
             MenuFadeOut();
             ClearToBorder();
             return;
@@ -773,7 +768,7 @@ void MenuChangeView(int)
     }
 
     if (newview != oldview) {
-        SD_PlaySound(SND_SHOOT);
+        SD_PlaySound(SHOOTSND);
         Message("Thinking...");
         ChangeViewSize(newview);
     }

@@ -5,6 +5,7 @@
 #include "br_game.h"
 #include "br_world.h"
 #include "ks_exit.h"
+#include "le_bytes.h"
 
 int32_t frametics = 1;
 
@@ -134,15 +135,15 @@ namespace {
 struct Writer {
     uint8_t* p;
     void u8(uint32_t v) { *p++ = static_cast<uint8_t>(v); }
-    void u16(uint32_t v) { u8(v); u8(v >> 8); }
-    void u32(uint32_t v) { u16(v); u16(v >> 16); }
+    void u16(uint32_t v) { LE_Write16(p, v); p += 2; }
+    void u32(uint32_t v) { LE_Write32(p, v); p += 4; }
 };
 
 struct Reader {
     const uint8_t* p;
     uint8_t u8() { return *p++; }
-    uint16_t u16() { uint16_t lo = u8(); return static_cast<uint16_t>(lo | (u8() << 8)); }
-    uint32_t u32() { uint32_t lo = u16(); return lo | (static_cast<uint32_t>(u16()) << 16); }
+    uint16_t u16() { p += 2; return LE_Read16(p - 2); }
+    uint32_t u32() { p += 4; return LE_Read32(p - 4); }
 };
 
 }  // namespace

@@ -131,7 +131,7 @@ void ReadLiveControls()
 
     if (mouse) {
         int mx = 0, my = 0;
-        SDL_GetMouseState(&mx, &my);
+        IN_GetMousePosition(&mx, &my);
         IN_CenterMouse();
         steerx += (mx - static_cast<int>(screenWidth / 2)) * 10 / (13 - mousesens);
         steery += (my - static_cast<int>(screenHeight / 2)) * 20 / (13 - mousesens);
@@ -236,7 +236,7 @@ void RunPlayLoop()
         idletics += frametics;
         if (idletics > 2100) {
             idletics = 0;
-            if (viewSizeStep != 21)
+            if (!ViewFillsScreen())
                 StatusDrawFace(GR_FACE_IDLE_FIRST + (US_Random() & 1));
             facecount = 0;
         }
@@ -289,7 +289,7 @@ void CheckPlayKeys()
     if (Paused) {
         const int32_t position = EndLevelMusic();
         LatchDrawPic(16, 64, GR_PAUSED_PIC);
-        VW_UpdateScreen();
+        VH_UpdateScreen();
         IN_Ack();
         Paused = false;
         ResumeLevelMusic(position);
@@ -318,7 +318,7 @@ void CheckPlayKeys()
         SETFONTCOLOR(0, 15);
         IN_ClearKeysDown();
         VW_FadeOut();
-        if (viewSizeStep != 21)
+        if (!ViewFillsScreen())
             DrawPlayFrame();
         if (!newgamerequested && !resumingsave)
             ResumeLevelMusic(position);

@@ -64,7 +64,10 @@ bool DiagBlocked(int x, int y)
 }
 
 // Kinds that never open doors and pass orthogonally only where the diagonal rule allows.
-bool KeepsOffDoors(classtype kind) { return kind == dogobj || kind == spectreobj || kind == 9 || kind == 15; }
+bool KeepsOffDoors(classtype kind)
+{
+    return kind == dogobj || kind == spectreobj || kind == spare9obj || kind == spare15obj;
+}
 
 void SetAreaFromMap(objstruct* ob)
 {
@@ -266,7 +269,7 @@ void MoveObj(objstruct* ob, int32_t move)
     const objstruct* pl = playeractor;
     if (AreaByPlayer(ob) && ob->aux3 == 0 && std::abs(ob->posx - pl->posx) <= MINACTORDIST &&
         std::abs(ob->posy - pl->posy) <= MINACTORDIST) {
-        if (ob->kind == spectreobj || ob->kind == 15)
+        if (ob->kind == spectreobj || ob->kind == spare15obj)
             TakeDamage(frametics * 2, ob);
         ob->posx -= step.dx * move;
         ob->posy -= step.dy * move;
@@ -457,17 +460,17 @@ void NoticePlayer(objstruct* ob)
         int32_t speed;
     };
     const notice_t notices[] = {
-        {guardobj, 21, true, &s_grdhunt1, 3, 0},
-        {officerobj, 66, true, &s_ofchunt1, 5, 0},
-        {ssobj, 51, true, &s_sshunt1, 4, 0},
-        {dogobj, 41, true, &s_doghunt1, 2, 0},
+        {guardobj, GUARDALERTSND, true, &s_grdhunt1, 3, 0},
+        {officerobj, OFFICERALERTSND, true, &s_ofchunt1, 5, 0},
+        {ssobj, SSALERTSND, true, &s_sshunt1, 4, 0},
+        {dogobj, DOGBARKSND, true, &s_doghunt1, 2, 0},
         {mutantobj, -1, false, &s_muthunt1, 3, 0},
-        {spectreobj, 3, false, &s_spectrehunt1, 0, 800},
-        {finalbossobj, 65, false, &s_finbhunt1, 0, 1536},
-        {gunbossobj, 70, false, &s_gunbhunt1, 0, 1536},
+        {spectreobj, SPECTREWAKESSND, false, &s_spectrehunt1, 0, 800},
+        {finalbossobj, FINALBOSSWAKESSND, false, &s_finbhunt1, 0, 1536},
+        {gunbossobj, GUNBOSSWAKESSND, false, &s_gunbhunt1, 0, 1536},
         {meleebossobj, -1, false, &s_melbhunt1, 0, 3000},
-        {rocketbossobj, 72, false, &s_rockbhunt1, 0, 2048},
-        {volleybossobj, 75, false, &s_volbhunt1, 0, 2048},
+        {rocketbossobj, ROCKETBOSSWAKESSND, false, &s_rockbhunt1, 0, 2048},
+        {volleybossobj, VOLLEYBOSSWAKESSND, false, &s_volbhunt1, 0, 2048},
     };
     for (const notice_t& n : notices) {
         if (n.kind != ob->kind)
@@ -594,23 +597,26 @@ void A_DeathScream(objstruct* ob)
     const bool soldier = ob->kind == guardobj || ob->kind == officerobj || ob->kind == ssobj ||
                          ob->kind == dogobj || ob->kind == mutantobj;
     if ((mapon == 18 || mapon == 19) && US_Random() == 0 && soldier) {
-        EnemySound(57, true, ob->posx, ob->posy);
+        EnemySound(SPECIALDEATHSND, true, ob->posx, ob->posy);
         return;
     }
 
-    static constexpr int guardscreams[8] = {29, 22, 25, 50, 53, 54, 55, 63};
+    static constexpr int guardscreams[8] = {
+        GUARDDEATH1SND, GUARDDEATH2SND, GUARDDEATH3SND, GUARDDEATH4SND,
+        GUARDDEATH5SND, GUARDDEATH6SND, GUARDDEATH7SND, GUARDDEATH8SND,
+    };
     switch (ob->kind) {
     case guardobj: EnemySound(guardscreams[US_Random() % 8], true, ob->posx, ob->posy); break;
-    case officerobj: EnemySound(67, true, ob->posx, ob->posy); break;
-    case ssobj: EnemySound(56, true, ob->posx, ob->posy); break;
-    case dogobj: EnemySound(10, true, ob->posx, ob->posy); break;
-    case mutantobj: EnemySound(52, true, ob->posx, ob->posy); break;
-    case spectreobj: EnemySound(62, false, 0, 0); break;
-    case finalbossobj: EnemySound(77, false, 0, 0); break;
-    case gunbossobj: EnemySound(71, false, 0, 0); break;
-    case meleebossobj: EnemySound(74, false, 0, 0); break;
-    case rocketbossobj: EnemySound(73, false, 0, 0); break;
-    case volleybossobj: EnemySound(76, false, 0, 0); break;
+    case officerobj: EnemySound(OFFICERDEATHSND, true, ob->posx, ob->posy); break;
+    case ssobj: EnemySound(SSDEATHSND, true, ob->posx, ob->posy); break;
+    case dogobj: EnemySound(DOGDEATHSND, true, ob->posx, ob->posy); break;
+    case mutantobj: EnemySound(MUTANTDEATHSND, true, ob->posx, ob->posy); break;
+    case spectreobj: EnemySound(SPECTREDEATHSND, false, 0, 0); break;
+    case finalbossobj: EnemySound(FINALBOSSDEATHSND, false, 0, 0); break;
+    case gunbossobj: EnemySound(GUNBOSSDEATHSND, false, 0, 0); break;
+    case meleebossobj: EnemySound(MELEEBOSSDEATHSND, false, 0, 0); break;
+    case rocketbossobj: EnemySound(ROCKETBOSSDEATHSND, false, 0, 0); break;
+    case volleybossobj: EnemySound(VOLLEYBOSSDEATHSND, false, 0, 0); break;
     default: break;
     }
 }

@@ -7,6 +7,7 @@
 #include "br_play.h"
 #include "ks_exit.h"
 #include "ks_sd.h"
+#include "le_bytes.h"
 
 // ---------------------------------------------------------------------------------------
 // Static objects
@@ -116,28 +117,21 @@ void SaveStaticRecord(const statobj_t& stat, uint8_t out[STATICRECORDSIZE])
     uint16_t sprite = static_cast<uint16_t>(stat.spritenum);
     out[0] = stat.tilex;
     out[1] = stat.tiley;
-    out[2] = static_cast<uint8_t>(sprite);
-    out[3] = static_cast<uint8_t>(sprite >> 8);
-    for (int i = 0; i < 4; i++) {
-        out[4 + i] = static_cast<uint8_t>(spot >> (8 * i));
-        out[8 + i] = static_cast<uint8_t>(stat.statflags >> (8 * i));
-    }
+    LE_Write16(out + 2, sprite);
+    LE_Write32(out + 4, spot);
+    LE_Write32(out + 8, stat.statflags);
     out[12] = stat.itemnumber;
 }
 
 void LoadStaticRecord(const uint8_t in[STATICRECORDSIZE], statobj_t& stat)
 {
-    uint32_t spot = 0, flags = 0;
-    for (int i = 0; i < 4; i++) {
-        spot |= static_cast<uint32_t>(in[4 + i]) << (8 * i);
-        flags |= static_cast<uint32_t>(in[8 + i]) << (8 * i);
-    }
+    const uint32_t spot = LE_Read32(in + 4);
     stat.tilex = in[0];
     stat.tiley = in[1];
-    stat.spritenum = static_cast<int16_t>(in[2] | (in[3] << 8));
+    stat.spritenum = LE_ReadS16(in + 2);
     // A cell outside the grid (a damaged file) points at the first cell instead.
     stat.visspot = &spotseen[0][0] + (spot < MAPSIZE * MAPSIZE ? spot : 0);
-    stat.statflags = flags;
+    stat.statflags = LE_Read32(in + 8);
     stat.itemnumber = in[12];
 }
 

@@ -92,6 +92,9 @@ void UNCACHEGRCHUNK(int chunk);
 // Expands a 320 x 200 planar picture and draws it on screenBuffer, scaled; caches nothing.
 void CA_CacheScreen(int chunk);
 int32_t CA_ChunkOffset(int chunk);
+// The expanded size a graphics chunk declares (its leading size field, unchecked; the fixed
+// size of chunk 128), without loading it; -1 when the chunk is absent or cannot be read.
+int32_t CA_GrChunkSize(int chunk);
 // Expands `length` bytes from `sourceLength` bytes of Huffman code (least significant bit
 // first). Returns null, or what is wrong with the stream: it runs out, or the tree leads
 // outside itself. A zero length or null destination ends the program.

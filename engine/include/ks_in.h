@@ -119,6 +119,8 @@ int IN_MouseButtons();  // bit 0 left, bit 1 right, bit 2 middle, higher bits as
 int IN_JoyButtons();
 void IN_GetJoyDelta(int* dx, int* dy);
 bool IN_JoyPresent();
+// Joysticks the platform offers (the option --joystick picks one of them).
+int IN_JoystickCount();
 
 void IN_StartAck();
 bool IN_CheckAck();
@@ -126,6 +128,8 @@ void IN_Ack();
 bool IN_UserInput(uint32_t delay);  // delay in tics; true when acknowledged in time
 
 bool IN_IsInputGrabbed();
+// The pointer's position in the window, in real screen pixels.
+void IN_GetMousePosition(int* x, int* y);
 void IN_CenterMouse();
 
 uint32_t GetTimeCount();  // 70 tics per second of the platform clock

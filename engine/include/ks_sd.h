@@ -8,7 +8,81 @@
 
 struct Mix_Chunk;
 
-// Sound numbers are 0..NUMSOUNDS - 1 (ks_ca.h).
+// Sound numbers are 0..NUMSOUNDS - 1 (ks_ca.h): the effects of the data set by what they
+// sound for. Numbers without a name (2, 7, 13..17, 27, 28, 49) are spare slots.
+enum soundnames : int {
+    BUMPSND = 0,  // the player walks into a wall
+    EXPLOSIONSND = 1,
+    SPECTREWAKESSND = 3,
+    MOVECURSORSND = 4,  // menus
+    HALFSTEPSND = 5,
+    REFUSESND = 6,  // locked door without its key, blocked push-wall
+    ROCKETLAUNCHSND = 8,
+    PLAYERDEATHSND = 9,
+    DOGDEATHSND = 10,
+    CHAINGUNSND = 11,
+    KEYSND = 12,
+    OPENDOORSND = 18,
+    CLOSEDOORSND = 19,
+    NOTHINGTOUSESND = 20,
+    GUARDALERTSND = 21,
+    GUARDDEATH2SND = 22,
+    KNIFESND = 23,
+    PISTOLSND = 24,
+    GUARDDEATH3SND = 25,
+    MACHINEGUNSND = 26,
+    GUARDDEATH1SND = 29,
+    MACHINEGUNPICKUPSND = 30,
+    AMMOSND = 31,
+    SHOOTSND = 32,  // menus: a choice is taken
+    FOODSND = 33,
+    FIRSTAIDSND = 34,
+    CROSSSND = 35,
+    CHALICESND = 36,
+    BOOKSND = 37,
+    CHAINGUNPICKUPSND = 38,  // the face grins while it plays
+    ESCPRESSEDSND = 39,      // menus: back or cancel
+    LIFTSWITCHSND = 40,
+    DOGBARKSND = 41,
+    TALLYCOUNTSND = 42,  // every tenth step of a count
+    TALLYDONESND = 43,   // a count ended between 0 and 100
+    EXTRALIFESND = 44,
+    CROWNSND = 45,
+    PUSHWALLSND = 46,
+    TALLYNOTHINGSND = 47,  // a ratio of 0
+    TALLYPERFECTSND = 48,  // a ratio of 100
+    GUARDDEATH4SND = 50,
+    SSALERTSND = 51,
+    MUTANTDEATHSND = 52,
+    GUARDDEATH5SND = 53,
+    GUARDDEATH6SND = 54,
+    GUARDDEATH7SND = 55,
+    SSDEATHSND = 56,
+    SPECIALDEATHSND = 57,
+    ENEMYSHOTSND = 58,
+    BOSSGUNSND = 59,
+    SSSHOTSND = 60,
+    GIBSSND = 61,
+    SPECTREDEATHSND = 62,
+    GUARDDEATH8SND = 63,
+    AMMOBOXSND = 64,
+    FINALBOSSWAKESSND = 65,
+    OFFICERALERTSND = 66,
+    OFFICERDEATHSND = 67,
+    DOGBITESND = 68,
+    ENERGYBALLSND = 69,
+    GUNBOSSWAKESSND = 70,
+    GUNBOSSDEATHSND = 71,
+    ROCKETBOSSWAKESSND = 72,
+    ROCKETBOSSDEATHSND = 73,
+    MELEEBOSSDEATHSND = 74,
+    VOLLEYBOSSWAKESSND = 75,
+    VOLLEYBOSSDEATHSND = 76,
+    FINALBOSSDEATHSND = 77,
+    VOLLEYLAUNCHSND = 78,
+    TELEPORTSND = 79,  // the relic that ends a level
+    FINALBOSSBREATHESSND = 80,
+};
 constexpr int MAXDIGISOUNDS = 81;  // digitized-list slots that can be prepared
 constexpr int SD_MIXCHANNELS = 8;  // channels 0 and 1 reserved, 2..7 the shared group 1
 constexpr int SD_FMTICKRATE = 700; // music and effect clock, ticks per second

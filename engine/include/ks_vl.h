@@ -46,7 +46,6 @@ void VL_Shutdown();
 #define VW_Shutdown VL_Shutdown
 // Shows screenBuffer: its indices become displaySurface's and reach the window in one pass.
 void VH_UpdateScreen();
-#define VW_UpdateScreen VH_UpdateScreen
 // Shows `surface` after it was written directly (displaySurface, by the fizzle).
 void VL_ShowSurface(SDL_Surface* surface);
 // True when the display is not 8-bit and frames are converted to its format.

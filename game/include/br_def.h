@@ -87,7 +87,12 @@ enum classtype : int32_t {
     officerobj = 4,
     ssobj = 5,
     dogobj = 6,
+    // Kinds this data set never spawns (7-10, 12-19); the aim, movement and touch rules still
+    // name these three.
+    spare7obj = 7,
+    spare9obj = 9,
     mutantobj = 11,
+    spare15obj = 15,
     rocketobj = 20,
     spectreobj = 21,
     finalbossobj = 22,

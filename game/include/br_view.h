@@ -8,6 +8,8 @@ constexpr int32_t STATUSLINES = 40;
 constexpr double HEIGHTRATIO = 0.50;
 
 extern int32_t viewSizeStep;  // 4..21; 20 = full width over the status bar, 21 = whole screen
+// The view covers the whole screen, status bar included (view size 21).
+bool ViewFillsScreen();
 extern int32_t viewPixWidth;
 extern int32_t viewPixHeight;
 extern int16_t viewMidX;

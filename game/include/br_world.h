@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "br_def.h"
+#include "ks_sd.h"  // the sound names
 
 // ---------------------------------------------------------------------------------------
 // Static objects
@@ -74,8 +75,3 @@ void MovePWalls();
 // units, the others plainly. Tests may watch the requests through worldsoundwatch.
 void WorldSound(int sound, bool positional, int32_t x, int32_t y);
 extern void (*worldsoundwatch)(int sound, bool positional, int32_t x, int32_t y);
-
-constexpr int REFUSESND = 6;          // locked door without its key, blocked push-wall
-constexpr int OPENDOORSND = 18;
-constexpr int CLOSEDOORSND = 19;
-constexpr int PUSHWALLSND = 46;

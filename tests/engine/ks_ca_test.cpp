@@ -227,6 +227,8 @@ TEST(Archives, DataSetRoundTrip)
         EXPECT_EQ(pictable[i].height, pic ? pic->height : 0) << i;
     }
     for (int c = 0; c < GR_CHUNKCOUNT; c++) {
+        // The size is known before the chunk is loaded, and agrees with what it expands to.
+        EXPECT_EQ(CA_GrChunkSize(c), chunks[c] ? int32_t(chunks[c]->size()) : -1) << c;
         CA_CacheGrChunk(c);
         ASSERT_EQ(grsegs[c] != nullptr, chunks[c].has_value()) << c;
         if (chunks[c]) {

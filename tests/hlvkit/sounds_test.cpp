@@ -6,6 +6,8 @@
 #include <complex>
 #include <fstream>
 
+#include "bytes.h"
+#include "export.h"
 #include "sounds/digisounds.h"
 #include "support/process.h"
 
@@ -210,16 +212,15 @@ TEST(DigiSounds, WavFilesCarryTheSamples) {
         std::string error;
         char name[32];
         std::snprintf(name, sizeof name, "/%02d.wav", i);
-        ASSERT_TRUE(hlv::WriteWav8(dir + name, hlv::SynthesizeDigiSound(i), hlv::kDigiRate, &error))
+        ASSERT_TRUE(hlv::WriteWav(dir + name, hlv::SynthesizeDigiSound(i), hlv::kDigiRate, &error))
             << error;
     }
     Samples odd = {128, 200, 56};
-    ASSERT_TRUE(hlv::WriteWav8(dir + "/odd.wav", odd, hlv::kDigiRate));
+    ASSERT_TRUE(hlv::WriteWav(dir + "/odd.wav", odd, hlv::kDigiRate));
     std::string bytes = ReadFileText(dir + "/odd.wav");
     ASSERT_EQ(bytes.size(), 44u + 4u);  // padded to an even chunk
     auto u32 = [&](size_t at) {
-        return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
-               uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
+        return hlv::Get32(reinterpret_cast<const uint8_t*>(bytes.data() + at));
     };
     EXPECT_EQ(bytes.substr(0, 4), "RIFF");
     EXPECT_EQ(u32(4), 40u);
@@ -228,7 +229,7 @@ TEST(DigiSounds, WavFilesCarryTheSamples) {
     EXPECT_EQ(uint8_t(bytes[34]), 8);  // bits per sample
     EXPECT_EQ(u32(40), 3u);
     EXPECT_EQ(bytes.substr(44, 3), std::string("\x80\xC8\x38", 3));
-    EXPECT_FALSE(hlv::WriteWav8(dir + "/no/such/dir/x.wav", odd, hlv::kDigiRate));
+    EXPECT_FALSE(hlv::WriteWav(dir + "/no/such/dir/x.wav", odd, hlv::kDigiRate));
 }
 
 }  // namespace

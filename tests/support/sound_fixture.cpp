@@ -15,6 +15,7 @@
 #include "ks_ca.h"
 #include "ks_pm.h"
 #include "ks_sd.h"
+#include "le_bytes.h"
 #include "pl_clock.h"
 #include "pl_fm.h"
 #include "writers.h"
@@ -232,8 +233,8 @@ Capture ReadCapture(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     uint8_t frame[4];
     while (in.read(reinterpret_cast<char*>(frame), 4)) {
-        c.left.push_back(int16_t(frame[0] | (frame[1] << 8)));
-        c.right.push_back(int16_t(frame[2] | (frame[3] << 8)));
+        c.left.push_back(LE_ReadS16(frame));
+        c.right.push_back(LE_ReadS16(frame + 2));
     }
     return c;
 }

@@ -1,9 +1,12 @@
-// Little-endian byte buffers for the file writers and readers of the toolkit.
+// Byte buffers for the file writers and readers of the toolkit; their little-endian values
+// are the game's own (le_bytes.h), so the toolkit and the game cannot disagree on a field.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "le_bytes.h"
 
 namespace hlv {
 
@@ -15,40 +18,35 @@ inline void Put8(Bytes& b, uint32_t v)
 }
 inline void Put16(Bytes& b, uint32_t v)
 {
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
+    LE_Append16(b, v);
 }
 inline void Put24(Bytes& b, uint32_t v)
 {
-    Put16(b, v);
-    b.push_back(uint8_t(v >> 16));
+    LE_Append24(b, v);
 }
 inline void Put32(Bytes& b, uint32_t v)
 {
-    Put16(b, v);
-    Put16(b, v >> 16);
+    LE_Append32(b, v);
 }
 inline void Set16(Bytes& b, size_t at, uint32_t v)
 {
-    b[at] = uint8_t(v);
-    b[at + 1] = uint8_t(v >> 8);
+    LE_Write16(b.data() + at, v);
 }
 inline void Set32(Bytes& b, size_t at, uint32_t v)
 {
-    Set16(b, at, v);
-    Set16(b, at + 2, v >> 16);
+    LE_Write32(b.data() + at, v);
 }
 inline uint32_t Get16(const uint8_t* p)
 {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
+    return LE_Read16(p);
 }
 inline uint32_t Get24(const uint8_t* p)
 {
-    return Get16(p) | uint32_t(p[2]) << 16;
+    return LE_Read24(p);
 }
 inline uint32_t Get32(const uint8_t* p)
 {
-    return Get16(p) | Get16(p + 2) << 16;
+    return LE_Read32(p);
 }
 
 // Whole-file helpers. WriteFileAtomic writes to a temporary name and renames it into place.

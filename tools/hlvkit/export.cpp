@@ -140,8 +140,9 @@ bool WriteWav(const std::string& path, const std::vector<uint8_t>& samples, int 
         for (int i = 0; i < 4; i++)
             b.push_back(uint8_t(t[i]));
     };
+    // The RIFF size counts the pad byte that keeps an odd data chunk word-aligned.
     tag("RIFF");
-    Put32(b, uint32_t(36 + samples.size()));
+    Put32(b, uint32_t(36 + samples.size() + samples.size() % 2));
     tag("WAVE");
     tag("fmt ");
     Put32(b, 16);

@@ -15,9 +15,9 @@ bool WritePng(const std::string& path, int width, int height, const std::vector<
 // holds some colours twice). Transparent pixels take an index the opaque ones do not use,
 // marked transparent; a picture that uses all 256 indices and transparency is written as RGBA.
 bool WriteImagePng(const std::string& path, const Image& image, std::string* error);
-// 8-bit unsigned mono samples at `rate` as a RIFF/WAVE file.
+// 8-bit unsigned mono samples at `rate` as a RIFF/WAVE file (for listening and measuring).
 bool WriteWav(const std::string& path, const std::vector<uint8_t>& samples, int rate,
-              std::string* error);
+              std::string* error = nullptr);
 
 // The whole data set as the source tree that `hlvkit build` reads back (import.h), byte for
 // byte. Pieces that cannot be written are listed in `skipped`; false on a write error.

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "bytes.h"
 #include "halvard.h"
 
 namespace hlv {
@@ -25,13 +26,18 @@ bool ReadText(const std::string& path, std::string* text)
 // silent step with the FM effect's priority.
 std::vector<uint8_t> SpeakerChunk(uint16_t priority)
 {
-    return {1, 0, 0, 0, uint8_t(priority), uint8_t(priority >> 8), 0};
+    Bytes head = {1, 0, 0, 0};
+    Put16(head, priority);
+    Put8(head, 0);
+    return head;
 }
 
 // The digitized slots are never read; an empty head keeps them well-formed.
 std::vector<uint8_t> DigiSlotChunk(uint16_t priority)
 {
-    return {0, 0, 0, 0, uint8_t(priority), uint8_t(priority >> 8)};
+    Bytes head = {0, 0, 0, 0};
+    Put16(head, priority);
+    return head;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "audio/audio.h"
 #include "audio/common.h"
+#include "bytes.h"
 
 namespace hlv {
 namespace {
@@ -242,10 +243,8 @@ bool EffectCompiler::Run(const std::string& text, std::array<CompiledEffect, kSo
             steps.push_back(0);
         c.chunk.clear();
         const uint32_t length = uint32_t(steps.size());
-        for (int i = 0; i < 4; i++)
-            c.chunk.push_back(uint8_t(length >> (8 * i)));
-        c.chunk.push_back(uint8_t(e.priority));
-        c.chunk.push_back(uint8_t(e.priority >> 8));
+        Put32(c.chunk, length);
+        Put16(c.chunk, uint32_t(e.priority));
         for (int b : e.instrument)
             c.chunk.push_back(uint8_t(b));
         c.chunk.insert(c.chunk.end(), 6, 0);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "audio/audio.h"
+#include "bytes.h"
 #include "dataset.h"
 #include "halvard.h"
 
@@ -46,7 +47,7 @@ EffectLoudness ListenToEffect(const std::vector<uint8_t>& chunk)
     constexpr size_t kHead = 23;
     if (chunk.size() < kHead)
         return out;
-    const uint32_t length = chunk[0] | chunk[1] << 8 | chunk[2] << 16 | uint32_t(chunk[3]) << 24;
+    const uint32_t length = Get32(chunk.data());
     if (length == 0 || length > chunk.size() - kHead)
         return out;
     FM_OPL* chip = OPLCreate(OPL_TYPE_YM3812, kFmClock, kRate);

@@ -7,6 +7,7 @@
 
 #include "audio/audio.h"
 #include "audio/common.h"
+#include "bytes.h"
 
 namespace hlv {
 namespace {
@@ -470,8 +471,7 @@ bool Compiler::Run(const std::string& text, CompiledSong* out)
     auto put = [&](int reg, int value, int delay) {
         stream.push_back(uint8_t(reg));
         stream.push_back(uint8_t(value));
-        stream.push_back(uint8_t(delay));
-        stream.push_back(uint8_t(delay >> 8));
+        Put16(stream, uint32_t(delay));
     };
     for (size_t i = 0; i < cmds.size(); i++) {
         int delay = i + 1 < cmds.size() ? cmds[i + 1].tick - cmds[i].tick : 1;
@@ -487,8 +487,7 @@ bool Compiler::Run(const std::string& text, CompiledSong* out)
     }
 
     out->chunk.clear();
-    out->chunk.push_back(uint8_t(stream.size()));
-    out->chunk.push_back(uint8_t(stream.size() >> 8));
+    Put16(out->chunk, uint32_t(stream.size()));
     out->chunk.insert(out->chunk.end(), stream.begin(), stream.end());
     out->title = title_;
     out->loopTicks = loopTicks;

@@ -8,7 +8,6 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 
 #include "halvard.h"
 
@@ -897,50 +896,6 @@ void AddDigiSounds(DataSet& data, const std::string&)
     data.digiSounds.clear();
     for (int i = 0; i < kDigiSoundCount; ++i)
         data.digiSounds.push_back(SynthesizeDigiSound(i));
-}
-
-bool WriteWav8(const std::string& path, const std::vector<uint8_t>& samples, int rate,
-               std::string* error)
-{
-    std::vector<uint8_t> b;
-    auto put = [&](uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            b.push_back(uint8_t(v >> (8 * i)));
-    };
-    auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
-    uint32_t n = uint32_t(samples.size());
-    tag("RIFF");
-    put(36 + n + (n & 1), 4);
-    tag("WAVE");
-    tag("fmt ");
-    put(16, 4);
-    put(1, 2);  // PCM
-    put(1, 2);  // mono
-    put(uint32_t(rate), 4);
-    put(uint32_t(rate), 4);  // bytes per second
-    put(1, 2);               // block align
-    put(8, 2);               // bits per sample
-    tag("data");
-    put(n, 4);
-    b.insert(b.end(), samples.begin(), samples.end());
-    if (n & 1)
-        b.push_back(0);  // chunks are word-aligned
-    std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-        if (!out) {
-            if (error)
-                *error = "cannot write " + tmp;
-            return false;
-        }
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        if (error)
-            *error = "cannot rename " + tmp + " to " + path;
-        return false;
-    }
-    return true;
 }
 
 static const ContentStep kDigiSoundsStep("digisounds", 40, &AddDigiSounds);

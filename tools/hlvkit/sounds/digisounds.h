@@ -25,8 +25,4 @@ std::vector<uint8_t> SynthesizeDigiSound(int index);
 // The sound step of the data-set build: fills `digiSounds` with every entry.
 void AddDigiSounds(DataSet& data, const std::string& assetsDir);
 
-// Writes 8-bit unsigned mono samples as a WAVE file (for listening and measuring).
-bool WriteWav8(const std::string& path, const std::vector<uint8_t>& samples, int rate,
-               std::string* error = nullptr);
-
 }  // namespace hlv
