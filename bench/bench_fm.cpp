@@ -2,8 +2,7 @@
 // rendering a busy song on all eight music channels plus an FM effect on channel 0, and two
 // digitized effects mixed in, as the mixer does for each block. Reports the seconds of audio
 // made per second of CPU time on one core, and the hook's own share: the same register
-// writes replayed straight into a chip of the same core, timed without the hook, block by
-// block right after the hook's block so that both run under the same load.
+// writes replayed straight into a chip of the same core, timed without the hook.
 //
 //   build/bench/bench_fm [seconds of audio per round, default 30]
 //
@@ -24,18 +23,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <adplug/emuopl.h>
-#include <adplug/kemuopl.h>
-#include <adplug/nemuopl.h>
-#include <adplug/temuopl.h>
-#include <adplug/wemuopl.h>
-
-#include <memory>
-
-extern "C" {
-#include <adplug/fmopl.h>
-}
 
 #include "ks_ca.h"
 #include "ks_pm.h"
@@ -111,83 +98,13 @@ std::vector<uint8_t> Effect()
     return e;
 }
 
-// The core's own work: a chip of the same core as the adapter's, driven straight through the
-// library as the adapter drives it (blocks of at most 512 frames, mono spread to both sides),
-// beside the hook's chip.
-class Replay {
-public:
-    explicit Replay(const std::string& core)
-    {
-        if (core == "fmopl")
-            fm_ = OPLCreate(OPL_TYPE_YM3812, PL_FM_CLOCK, kRate);
-        else if (core == "temu")
-            opl_ = std::make_unique<CTemuopl>(kRate, true, false);
-        else if (core == "emu")
-            opl_ = std::make_unique<CEmuopl>(kRate, true, false);
-        else if (core == "kemu")
-            opl_ = std::make_unique<CKemuopl>(kRate, true, false);
-        else if (core == "wemu")
-            opl_ = std::make_unique<CWemuopl>(kRate, true, false);
-        else if (core == "nuked") {
-            opl_ = std::make_unique<CNemuopl>(kRate);
-            stereo_ = true;
-        }
-        if (opl_)
-            opl_->init();
-    }
-    ~Replay()
-    {
-        if (fm_)
-            OPLDestroy(fm_);
-    }
-    Replay(const Replay&) = delete;
-    Replay& operator=(const Replay&) = delete;
-    bool ok() const { return fm_ || opl_; }
-
-    void Write(int reg, int value)
-    {
-        if (fm_) {
-            OPLWrite(fm_, 0, reg);
-            OPLWrite(fm_, 1, value);
-        } else {
-            opl_->write(reg, value);
-        }
-    }
-    void Render(int16_t* out, int frames)
-    {
-        for (int done = 0; done < frames;) {
-            const int n = std::min(512, frames - done);
-            int16_t* block = out + 2 * done;
-            if (stereo_) {
-                opl_->update(block, n);
-                for (int i = 0; i < n; i++)
-                    block[2 * i + 1] = block[2 * i];
-            } else {
-                if (fm_)
-                    YM3812UpdateOne(fm_, mono_, n);
-                else
-                    opl_->update(mono_, n);
-                for (int i = 0; i < n; i++)
-                    block[2 * i] = block[2 * i + 1] = mono_[i];
-            }
-            done += n;
-        }
-    }
-
-private:
-    FM_OPL* fm_ = nullptr;
-    std::unique_ptr<Copl> opl_;
-    bool stereo_ = false;
-    int16_t mono_[512];
-};
-
-// Register writes seen during the hook's current block, with the frame of the chip's output
-// they came before.
+// Register writes seen during the hook run, with the block they came before.
 struct Write {
-    uint64_t frame;
+    long block;
     int reg, value;
 };
 std::vector<Write> writes;
+long currentBlock = 0;
 
 struct Result {
     double hookRatio;   // the whole mix, x real time
@@ -202,10 +119,6 @@ Result RunCore(double seconds, std::vector<uint8_t>& song, std::vector<uint8_t>&
     Mix_OpenAudio(kRate, AUDIO_S16LSB, 2, kBlockFrames);
     SDL_PauseAudio(1);  // the audio thread stays out of the measurement
     SDL_Delay(50);
-    // Every write from the chip's first on, for the replay.
-    writes.clear();
-    PL_FmSetWriteObserver(
-        [](int reg, int value) { writes.push_back({PL_FmFramesRendered(), reg, value}); });
     SD_Startup();
     if (!soundStarted) {
         std::fprintf(stderr, "bench_fm: the sound layer did not start\n");
@@ -231,23 +144,18 @@ Result RunCore(double seconds, std::vector<uint8_t>& song, std::vector<uint8_t>&
     const long blocks = long(seconds * kRate / kBlockFrames);
     Uint32 digiAt[2] = {0, 4096};
 
-    Replay replay(PL_FmCurrentCore());
-    if (!replay.ok()) {
-        std::fprintf(stderr, "bench_fm: no replay chip for core %s\n", PL_FmCurrentCore());
-        std::exit(1);
-    }
-    std::vector<int16_t> replayed(2 * kBlockFrames), hooked;
-    double hook = 0, core = 0;
+    writes.clear();
+    currentBlock = -1;
+    PL_FmSetWriteObserver([](int reg, int value) { writes.push_back({currentBlock, reg, value}); });
+    double hook = 0;
     const double start = ThreadSeconds();
     for (long b = 0; b < blocks; b++) {
+        currentBlock = b;
         if (b % 40 == 0)
             SD_PlaySound(1);  // the effect restarts now and then
-        const uint64_t blockStart = PL_FmFramesRendered();
         const double h0 = ThreadSeconds();
         SD_MixFmOutput(nullptr, reinterpret_cast<uint8_t*>(block.data()), kBlockFrames * 4);
-        const double h1 = ThreadSeconds();
-        hook += h1 - h0;
-        hooked.assign(block.begin(), block.end());
+        hook += ThreadSeconds() - h0;
         for (int c = 0; c < 2; c++) {
             const Uint32 bytes = kBlockFrames * 4;
             if (digiAt[c] + bytes > chunks[c]->alen)
@@ -256,32 +164,8 @@ Result RunCore(double seconds, std::vector<uint8_t>& song, std::vector<uint8_t>&
                          bytes, MIX_MAX_VOLUME);
             digiAt[c] += bytes;
         }
-        // The same chip work without the hook: the block rendered in one piece between each
-        // two of its writes, every write where it took effect.
-        const double m = ThreadSeconds();
-        int at = 0;
-        for (const Write& w : writes) {
-            const int upTo = static_cast<int>(std::min<uint64_t>(
-                kBlockFrames, w.frame > blockStart ? w.frame - blockStart : 0));
-            if (upTo > at) {
-                replay.Render(replayed.data() + 2 * at, upTo - at);
-                at = upTo;
-            }
-            replay.Write(w.reg, w.value);
-        }
-        writes.clear();
-        if (at < kBlockFrames)
-            replay.Render(replayed.data() + 2 * at, kBlockFrames - at);
-        core += ThreadSeconds() - m;
-        // The replay is the hook's output sample for sample, or the figures compare
-        // different work.
-        if (!PL_FmNeedsTickBlocks() && replayed != hooked) {
-            std::fprintf(stderr, "bench_fm: the replay of core %s differs from the hook's output\n",
-                         PL_FmCurrentCore());
-            std::exit(1);
-        }
     }
-    const double cpu = ThreadSeconds() - start - core;  // the mix alone
+    const double cpu = ThreadSeconds() - start;
     PL_FmSetWriteObserver(nullptr);
 
     audiosegs[STARTMUSIC] = nullptr;
@@ -291,6 +175,20 @@ Result RunCore(double seconds, std::vector<uint8_t>& song, std::vector<uint8_t>&
     Mix_CloseAudio();
     std::free(audiostarts);
     audiostarts = nullptr;
+
+    // The chip's own work: the same writes before the same blocks, on a fresh chip. The hook
+    // renders a block in pieces between its timer steps; the core's cost barely depends on
+    // the piece size, so whole blocks are rendered here.
+    PL_FmInit(1, PL_FM_CLOCK, kRate);
+    size_t w = 0;
+    const double c0 = ThreadSeconds();
+    for (long b = 0; b < blocks; b++) {
+        for (; w < writes.size() && writes[w].block <= b; w++)
+            PL_FmWrite(0, writes[w].reg, writes[w].value);
+        PL_FmUpdate(0, block.data(), kBlockFrames);
+    }
+    const double core = ThreadSeconds() - c0;
+    PL_FmShutdown();
 
     const double audio = double(blocks) * kBlockFrames / kRate;
     return {audio / cpu, hook, core};

@@ -144,8 +144,6 @@ constexpr int kCoreCount = static_cast<int>(std::size(kCores));
 
 std::unique_ptr<Core> chip;
 int chipCore = -1;
-// Frames chip 0 has rendered since it was made; read with the write observer (same thread).
-uint64_t framesRendered = 0;
 // Set by tests on their thread while the audio thread may be writing registers.
 std::atomic<PL_FmWriteObserver> writeObserver{nullptr};
 
@@ -180,7 +178,6 @@ int PL_FmInit(int chips, int clock, int rate)
     const int core = ChosenCore();
     chip = kCores[core].make(clock, rate);
     chipCore = chip ? core : -1;
-    framesRendered = 0;
     return chip ? 0 : -1;
 }
 
@@ -237,12 +234,6 @@ void PL_FmUpdate(int chipIndex, int16_t* buffer, int frames)
         chip->Render(buffer + 2 * done, n);
         done += n;
     }
-    framesRendered += static_cast<uint64_t>(frames);
-}
-
-uint64_t PL_FmFramesRendered()
-{
-    return framesRendered;
 }
 
 void PL_FmSetWriteObserver(PL_FmWriteObserver observer)

@@ -32,10 +32,6 @@ void PL_FmWrite(int chip, int reg, int value);
 // Allocates nothing, so it may run on the audio thread.
 void PL_FmUpdate(int chip, int16_t* buffer, int frames);
 
-// Frames rendered by chip 0 since it was made: with the observer below, where in the output
-// each write took effect (for the FM benchmark's replay).
-uint64_t PL_FmFramesRendered();
-
 // Test seam: called with every register write that reaches the chip (nullptr: none).
 using PL_FmWriteObserver = void (*)(int reg, int value);
 void PL_FmSetWriteObserver(PL_FmWriteObserver observer);
