@@ -2,7 +2,7 @@
 // of its own), at 640x400 and 1920x1200. For the corridor scene it times render plus present,
 // present alone, and a palette change (a damage flash) plus present, next to the headless
 // render of the same scene and a memcpy of a frame at the display's pixel size, all in the
-// same run, frame by frame in turn.
+// same run.
 //
 //   build/bench/bench_present [frames] [--display :N]
 //
@@ -160,41 +160,22 @@ int main(int argc, char* argv[])
 
         const size_t frameBytes = static_cast<size_t>(size.w) * size.h * bytes;
         std::vector<uint8_t> from(frameBytes, 1), to(frameBytes);
+        const double copy = TimeMs(frames, [&](int f) {
+            from[static_cast<size_t>(f & 1023)] = static_cast<uint8_t>(f);
+            std::memcpy(to.data(), from.data(), frameBytes);
+        });
+        const double both = TimeMs(frames, [](int) { RenderFrame(); });
+        const double present = TimeMs(frames, [](int) { VH_UpdateScreen(); });
         // A damage flash: every other frame red, as the play loop shifts the palette.
         SDL_Color red[256];
         for (int c = 0; c < 256; c++)
             red[c] = {255, static_cast<uint8_t>(gamepal[c].g / 2),
                       static_cast<uint8_t>(gamepal[c].b / 2), 0};
-        // The four steps take turns frame by frame, so that all of them run under the same
-        // load of a shared machine (the X server's core included).
-        std::vector<double> copies, boths, presents, flashes;
-        for (int f = -10; f < frames; f++) {
-            // The copy is timed the second time, with both frames in the cache as when it
-            // runs on its own.
-            std::memcpy(to.data(), from.data(), frameBytes);
-            auto t0 = Clock::now();
-            from[static_cast<size_t>(f & 1023)] = static_cast<uint8_t>(f);
-            std::memcpy(to.data(), from.data(), frameBytes);
-            auto t1 = Clock::now();
-            RenderFrame();
-            auto t2 = Clock::now();
-            VH_UpdateScreen();
-            auto t3 = Clock::now();
+        const double flash = TimeMs(frames, [&](int f) {
             VL_SetPalette(f & 1 ? gamepal : red);
             VH_UpdateScreen();
-            auto t4 = Clock::now();
-            VL_SetPalette(gamepal);
-            if (f >= 0) {
-                copies.push_back(Ms(t0, t1));
-                boths.push_back(Ms(t1, t2));
-                presents.push_back(Ms(t2, t3));
-                flashes.push_back(Ms(t3, t4));
-            }
-        }
-        volatile uint8_t sink = to[frameBytes / 2];  // the copy is used
-        (void)sink;
-        const double copy = Median(copies), both = Median(boths), present = Median(presents),
-                     flash = Median(flashes);
+        });
+        VL_SetPalette(gamepal);
 
         char screen[32];
         std::snprintf(screen, sizeof screen, "%ux%u", size.w, size.h);
