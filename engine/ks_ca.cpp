@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -385,10 +386,10 @@ void CA_Startup()
     mapon = -1;
 }
 
+// Also the way back to the start state: it releases whatever an archive reader left, also
+// one run without CA_Startup, so a later start-up reads the files afresh.
 void CA_Shutdown()
 {
-    if (!caStarted)
-        return;
     caStarted = false;
     if (mapfile)
         std::fclose(mapfile);
@@ -415,6 +416,12 @@ void CA_Shutdown()
     std::free(audiostarts);
     audiostarts = nullptr;
     audiostartcount = 0;
+    std::fill(std::begin(grstarts), std::end(grstarts), 0);
+    std::memset(grTree, 0, sizeof grTree);
+    mapon = -1;
+    mapRlewTag = 0;
+    mapFileSize = graphFileSize = 0;
+    mapFileName[0] = graphFileName[0] = audioFileName[0] = '\0';
 }
 
 // ---------------------------------------------------------------------------------------

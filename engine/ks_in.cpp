@@ -187,14 +187,24 @@ void IN_Startup()
     inputStarted = true;
 }
 
+// Also the way back to the start state: nothing held, nothing grabbed, no joystick.
 void IN_Shutdown()
 {
-    if (!inputStarted)
-        return;
     if (joystickHandle)
         SDL_JoystickClose(joystickHandle);
     joystickHandle = nullptr;
+    if (inputGrabbed && SDL_WasInit(SDL_INIT_VIDEO))
+        SetGrab(false);
+    inputGrabbed = false;
     inputStarted = false;
+    IN_ClearKeysDown();
+    Paused = false;
+    MousePresent = false;
+    JoyNumButtons = 0;
+    joyHatCount = 0;
+    menuControlKeys = MenuControlKeys{};
+    std::fill(std::begin(ackButtonsHeld), std::end(ackButtonsHeld), false);
+    mouseButtonState = 0;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -200,6 +200,8 @@ void PM_Close()
     pagePointers = nullptr;
     pageBlock = nullptr;
     spriteSound.clear();
+    pageCount = firstSpritePage = firstSoundPage = 0;
+    lastPagePadded = false;
 }
 
 uint8_t* PM_GetPage(int page)

@@ -329,6 +329,43 @@ void SD_Shutdown()
     soundStarted = false;
 }
 
+void SD_Reset()
+{
+    SD_Shutdown();
+    // Whoever opened the mixer (the start-up, or a caller before it), it ends closed; every
+    // open counts up, so it takes as many closes.
+    while (Mix_QuerySpec(nullptr, nullptr, nullptr))
+        Mix_CloseAudio();
+    PL_FmShutdown();
+
+    fxDevice = FX_OFF;
+    musicDevice = MUSIC_OFF;
+    digiDevice = DIGI_OFF;
+    adlibAvailable = digiAvailable = false;
+    std::fill(std::begin(DigiMap), std::end(DigiMap), 0);
+    std::fill(std::begin(DigiChannel), std::end(DigiChannel), 0);
+    samplesPerTick = 0;
+
+    digiPlaying = false;
+    digiNumber = 0;
+    digiPriority = 0;
+    soundPositioned = false;
+    soundNumber = 0;
+    soundPriority = 0;
+    pendingLeft = pendingRight = 0;
+    pendingPositioned = false;
+    effectTableBase = kFmEffectChunks;
+    fxChunk = musicChunk = nullptr;
+    fxData = fxCurrent = fxPtr = nullptr;
+    fxLength = fxStepsLeft = 0;
+    fxBlock = 0;
+    fxTickDivider = kFxTicksPerStep;
+    musicActive = false;
+    musicStart = musicPtr = nullptr;
+    musicLength = musicBytesLeft = 0;
+    musicNextTime = fmTickCount = framesLeftInTick = 0;
+}
+
 void SD_BuildDigiList()
 {
     const int lastPage = pageCount - 1;

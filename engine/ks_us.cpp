@@ -62,9 +62,13 @@ void US_Setup()
     textLayerStarted = true;
 }
 
+// Back to the start state: the next US_Setup seeds the random numbers again.
 void US_Close()
 {
     textLayerStarted = false;
+    randomIndex = 0;
+    winX = winY = winWidth = winHeight = 0;
+    textX = textY = 0;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -110,14 +110,32 @@ void VWB_DrawPicScaledCoord(int scx, int scy, int chunknum)
 // ---------------------------------------------------------------------------------------
 // Latches
 
-void LoadLatchMem()
+namespace {
+
+void FreeLatches()
 {
-    // Loaded again by a restarted start-up: the old latches go first.
     for (SDL_Surface*& latch : latchpics) {
         if (latch)
             SDL_FreeSurface(latch);
         latch = nullptr;
     }
+}
+
+}  // namespace
+
+void VW_Shutdown()
+{
+    FreeLatches();
+    fontnumber = 0;
+    fontcolor = backcolor = 0;
+    px = py = 0;
+    VL_Shutdown();
+}
+
+void LoadLatchMem()
+{
+    // Loaded again by a restarted start-up: the old latches go first.
+    FreeLatches();
     SDL_Surface* tiles = NewLatchSurface(64, 72, "Unable to create surface for tiles!");
     latchpics[0] = tiles;
     const uint8_t* tileData = CachedChunk(GR_TILES8);

@@ -324,9 +324,24 @@ void VL_SetVGAPlaneMode()
     CHECKMALLOCRESULT(columnWallHeight);
 }
 
-// The platform library closes the display when the process ends.
+// Frees what the mode set-up made and forgets the mode, so the next set-up starts as the
+// first did. The window itself is SDL's, closed with the video subsystem.
 void VL_Shutdown()
 {
+    if (displaySurface && displaySurface != videoSurface)
+        SDL_FreeSurface(displaySurface);
+    if (screenBuffer)
+        SDL_FreeSurface(screenBuffer);
+    displaySurface = screenBuffer = curSurface = videoSurface = nullptr;
+    screenPitch = bufferPitch = curPitch = 0;
+    scaleFactor = 1;
+    std::free(columnFineOffset);
+    std::free(columnWallHeight);
+    columnFineOffset = nullptr;
+    columnWallHeight = nullptr;
+    std::memset(currentPalette, 0, sizeof currentPalette);
+    screenfaded = false;
+    paletteUnshown = false;
 }
 
 void VH_UpdateScreen()

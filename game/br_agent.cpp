@@ -15,6 +15,7 @@
 #include "ks_us.h"
 #include "ks_vh.h"
 #include "ks_vl.h"
+#include "pl_startstate.h"
 
 int32_t thrustspeed = 0;
 int16_t anglefrac = 0;
@@ -769,4 +770,18 @@ void GetBonus(statobj_t* stat)
 
     FlashBonus();
     stat->spritenum = -1;
+}
+
+// ---------------------------------------------------------------------------------------
+// Start state
+
+namespace {
+const PL_StartState startState(
+    thrustspeed, anglefrac, plux, pluy, ghostwalk, facecount, immortality, playerReadyState,
+    playerFireState, agentcalls);
+}  // namespace
+
+void ResetPlayer()
+{
+    startState.Restore();
 }

@@ -28,6 +28,7 @@
 #include "ks_us.h"
 #include "ks_vh.h"
 #include "ks_vl.h"
+#include "pl_startstate.h"
 
 bool debugKeysOn = false;
 char screenshotName[SCREENSHOTNAMESIZE] = "BSHOT000.BMP";
@@ -531,4 +532,16 @@ void CheckDebugKeys()
         DrawViewBorder();
     RecentreMouse();
     lasttickcount = static_cast<int32_t>(GetTimeCount());
+}
+
+// ---------------------------------------------------------------------------------------
+// Start state
+
+namespace {
+const PL_StartState startState(debugKeysOn, screenshotName);
+}  // namespace
+
+void ResetDebug()
+{
+    startState.Restore();
 }

@@ -25,6 +25,7 @@
 #include "ks_vl.h"
 #include "le_bytes.h"
 #include "pl_clock.h"
+#include "pl_startstate.h"
 
 uint8_t* viewPixels;
 int32_t viewPitch;
@@ -1138,4 +1139,19 @@ void MeasureFrameTics()
     lasttickcount = now;
     if (static_cast<uint32_t>(frametics) > static_cast<uint32_t>(MAXTICS))
         frametics = MAXTICS;
+}
+
+// ---------------------------------------------------------------------------------------
+// Start state
+
+namespace {
+const PL_StartState startState(
+    viewPixels, viewPitch, horizWallPage, vertWallPage, visibleSprites, lasttickcount,
+    fpsVisible, fpsValue, fpsFrames, fpsTics);
+}  // namespace
+
+void ResetRenderer()
+{
+    startState.Restore();
+    walls = WallStrips{};
 }

@@ -12,6 +12,7 @@
 #include "br_world.h"
 #include "ks_sd.h"
 #include "ks_us.h"
+#include "pl_startstate.h"
 
 // ---------------------------------------------------------------------------------------
 // Kinds
@@ -65,21 +66,6 @@ statetype* PlayerStateFromSavedDistance(int32_t distance)
     if (distance == SAVEDSTATESIZE)
         return &playerFireState;
     return nullptr;
-}
-
-// ---------------------------------------------------------------------------------------
-// Sounds
-
-void (*enemysoundwatch)(int sound, bool positional, int32_t x, int32_t y) = nullptr;
-
-void EnemySound(int sound, bool positional, int32_t x, int32_t y)
-{
-    if (enemysoundwatch)
-        enemysoundwatch(sound, positional, x, y);
-    if (positional)
-        PlaySoundAt(sound, x, y);
-    else
-        SD_PlaySound(sound);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -399,7 +385,7 @@ void A_GunShot(objstruct* ob)
             TakeDamage(damage, ob);
         }
     }
-    EnemySound(ob->kind == ssobj ? SSSHOTSND : ENEMYSHOTSND, true, ob->posx, ob->posy);
+    GameSound(ob->kind == ssobj ? SSSHOTSND : ENEMYSHOTSND, true, ob->posx, ob->posy);
 }
 
 void A_MeleeBossShot(objstruct* ob)
@@ -411,7 +397,7 @@ void A_MeleeBossShot(objstruct* ob)
 
 void A_DogBite(objstruct* ob)
 {
-    EnemySound(DOGBITESND, true, ob->posx, ob->posy);
+    GameSound(DOGBITESND, true, ob->posx, ob->posy);
     if (std::abs(playeractor->posx - ob->posx) <= 0x20000 &&
         std::abs(playeractor->posy - ob->posy) <= 0x20000 && US_Random() < 180)
         TakeDamage(US_Random() >> 4, ob);
@@ -457,7 +443,7 @@ void A_LaunchMissile(objstruct* ob)
     m->objflags = FL_NEVERMARK;
     m->activity = ac_yes;
     m->kind = kind;
-    EnemySound(sound, true, m->posx, m->posy);
+    GameSound(sound, true, m->posx, m->posy);
 }
 
 bool MissileClear(objstruct* ob)
@@ -492,7 +478,7 @@ void T_Missile(objstruct* ob)
 
     if (!MissileClear(ob)) {
         if (ob->kind == rocketobj || ob->kind == volleyrocketobj) {
-            EnemySound(EXPLOSIONSND, true, ob->posx, ob->posy);
+            GameSound(EXPLOSIONSND, true, ob->posx, ob->posy);
             NewState(ob, ob->kind == volleyrocketobj ? &s_vrktblast1 : &s_rktblast1);
         } else {
             ob->curstate = nullptr;
@@ -537,9 +523,9 @@ void A_VolleyCheck(objstruct* ob)
         NewState(ob, &s_finbhunt1);
 }
 
-void A_RestSound(objstruct*) { EnemySound(FINALBOSSBREATHESSND, false, 0, 0); }
+void A_RestSound(objstruct*) { GameSound(FINALBOSSBREATHESSND, false, 0, 0); }
 
-void A_FinalDeathSound(objstruct*) { EnemySound(GIBSSND, false, 0, 0); }
+void A_FinalDeathSound(objstruct*) { GameSound(GIBSSND, false, 0, 0); }
 
 void A_GameWon(objstruct*) { exitreason = EXIT_VICTORY; }
 
@@ -569,4 +555,16 @@ void A_SpectreRevive(objstruct* ob)
     ob->objflags &= ~(FL_ATTACKMODE | FL_NONMARK);
     ob->heading = nodir;
     NewState(ob, &s_spectreidle1);
+}
+
+// ---------------------------------------------------------------------------------------
+// Start state
+
+namespace {
+const PL_StartState startState(enemystates);
+}  // namespace
+
+void ResetEnemies()
+{
+    startState.Restore();
 }

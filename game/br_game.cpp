@@ -19,6 +19,7 @@
 #include "ks_us.h"
 #include "ks_vh.h"
 #include "ks_vl.h"
+#include "pl_startstate.h"
 
 uint8_t tilegrid[MAPSIZE][MAPSIZE];
 uintptr_t tileowner[MAPSIZE][MAPSIZE];
@@ -658,4 +659,18 @@ void RunGame()
             }
         }
     }
+}
+
+// ---------------------------------------------------------------------------------------
+// Start state
+
+namespace {
+const PL_StartState startState(
+    tilegrid, tileowner, spotseen, playingdemo, recordingdemo, objectspawns, bordercolor,
+    testlevelendtics, playkeysbeforeseam);
+}  // namespace
+
+void ResetLevel()
+{
+    startState.Restore();
 }

@@ -14,6 +14,7 @@
 #include "ks_vh.h"
 #include "ks_vl.h"
 #include "le_bytes.h"
+#include "pl_startstate.h"
 
 uint8_t* demostore = nullptr;
 
@@ -147,4 +148,17 @@ void PlayDemoRun(int n)
     playingdemo = false;
     EndLevelMusic();
     SD_StopDigitized();
+}
+
+// ---------------------------------------------------------------------------------------
+// Start state
+
+namespace {
+const PL_StartState startState(demostore);
+}  // namespace
+
+void ResetDemos()
+{
+    std::free(demostore);
+    startState.Restore();
 }

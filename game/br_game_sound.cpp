@@ -4,6 +4,7 @@
 #include "br_trig.h"
 #include "br_view.h"
 #include "ks_sd.h"
+#include "pl_startstate.h"
 
 soundspot_t soundspots[SD_MIXCHANNELS];
 int32_t leftattn = 0, rightattn = 0;
@@ -92,6 +93,18 @@ void PlaySoundAt(int sound, int32_t x, int32_t y)
     spot.active.store(1, std::memory_order_relaxed);
 }
 
+const gamesoundcalls_t defaultgamesoundcalls = {[](int, bool, int32_t, int32_t) {}};
+gamesoundcalls_t gamesoundcalls = defaultgamesoundcalls;
+
+void GameSound(int sound, bool positional, int32_t x, int32_t y)
+{
+    gamesoundcalls.heard(sound, positional, x, y);
+    if (positional)
+        PlaySoundAt(sound, x, y);
+    else
+        SD_PlaySound(sound);
+}
+
 void RefreshSoundPositions()
 {
     for (int i = 0; i < SD_MIXCHANNELS; i++) {
@@ -99,5 +112,21 @@ void RefreshSoundPositions()
             continue;
         ComputeStereoPosition(soundspots[i].spotx, soundspots[i].spoty);
         SD_SetPosition(i, leftattn, rightattn);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Start state
+
+namespace {
+const PL_StartState startState(leftattn, rightattn, gamesoundcalls);
+}  // namespace
+
+void ResetPositionalSound()
+{
+    startState.Restore();
+    for (soundspot_t& spot : soundspots) {
+        spot.active.store(0);
+        spot.spotx = spot.spoty = 0;
     }
 }

@@ -15,6 +15,7 @@
 #include "ks_vl.h"
 #include "le_bytes.h"
 #include "pl_clock.h"
+#include "pl_startstate.h"
 
 const HighScore defaultscoretable[MaxScores] = {
     {"Tarn Works-'92", 10000, 1, 0},
@@ -471,4 +472,17 @@ void DrawEntryProgress(int current, int total)
             VL_BarScaledCoord(x, y, v - s, s, 50);
     }
     VH_UpdateScreen();
+}
+
+// ---------------------------------------------------------------------------------------
+// Start state
+
+namespace {
+const PL_StartState startState(
+    scoretable, LevelRatios, breathclock, breathframe, breathwait, intersounds);
+}  // namespace
+
+void ResetIntermission()
+{
+    startState.Restore();
 }

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "br_game.h"
 #include "br_inter.h"
@@ -32,6 +33,7 @@
 #include "ks_vl.h"
 #include "le_bytes.h"
 #include "pl_clock.h"
+#include "pl_startstate.h"
 
 // ---------------------------------------------------------------------------------------
 // Option settings
@@ -78,23 +80,18 @@ void ResetProgress(int skill, int episode)
 // ---------------------------------------------------------------------------------------
 // The end of the process
 
-namespace {
+const exitcalls_t defaultexitcalls = {[](int status) { std::exit(status); }};
+exitcalls_t exitcalls = defaultexitcalls;
 
-ExitHook exitHook = nullptr;
+namespace {
 
 [[noreturn]] void EndProcess(int status)
 {
-    if (exitHook)
-        exitHook(status);
+    exitcalls.end(status);
     std::exit(status);
 }
 
 }  // namespace
-
-void SetExitHook(ExitHook hook)
-{
-    exitHook = hook;
-}
 
 // ---------------------------------------------------------------------------------------
 // Command line
@@ -554,9 +551,10 @@ void StartupAll()
     IN_ProcessEvents();
 
     VL_SetVGAPlaneMode();
-    uint8_t* signon = SignonPicture();
-    VL_MungePic(signon, SIGNON_WIDTH, SIGNON_HEIGHT);
-    VL_MemToScreen(signon, SIGNON_WIDTH, SIGNON_HEIGHT, 0, 0);
+    // Reordered in a copy: the picture stays row by row for a start-up that runs again.
+    std::vector<uint8_t> signon(SignonPicture(), SignonPicture() + SIGNON_WIDTH * SIGNON_HEIGHT);
+    VL_MungePic(signon.data(), SIGNON_WIDTH, SIGNON_HEIGHT);
+    VL_MemToScreen(signon.data(), SIGNON_WIDTH, SIGNON_HEIGHT, 0, 0);
 
     IN_Startup();
 
@@ -749,4 +747,21 @@ void AttractLoop()
             }
         }
     }
+}
+
+// ---------------------------------------------------------------------------------------
+// Start state
+
+namespace {
+const PL_StartState startState(
+    optDebugMode, optSkill, optNoWait, optStartLevel, fullscreen, screenWidth, screenHeight,
+    optJoystick, optJoystickHat, optSampleRate, optAudioBuffer, optMission, extension, graphext,
+    audioext, configname, savename, demoname, progress, exitreason, resumingsave,
+    newgamerequested, inlevel, fizzlenext, relictaken, relicx, relicy, relicangle, killeractor,
+    exitcalls, configFxDevice, configMusicDevice, configDigiDevice);
+}  // namespace
+
+void ResetOptions()
+{
+    startState.Restore();
 }

@@ -26,6 +26,7 @@
 #include "ks_vh.h"
 #include "ks_vl.h"
 #include "le_bytes.h"
+#include "pl_startstate.h"
 
 int32_t saveused[NUMSAVESLOTS];
 char savedesc[NUMSAVESLOTS][SAVEDESCSIZE];
@@ -822,4 +823,16 @@ bool LoadGameFromSlot(int slot, int x, int y)
     if (!loaded)
         resumingsave = wasResuming;
     return loaded;
+}
+
+// ---------------------------------------------------------------------------------------
+// Start state
+
+namespace {
+const PL_StartState startState(saveused, savedesc, savecalls);
+}  // namespace
+
+void ResetSaveSlots()
+{
+    startState.Restore();
 }

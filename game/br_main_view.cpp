@@ -7,6 +7,7 @@
 #include "br_trig.h"
 #include "br_view.h"
 #include "ks_vl.h"
+#include "pl_startstate.h"
 
 int32_t sinByDegree[ANGLES + ANGLEQUAD];
 int32_t* const cosByDegree = sinByDegree + ANGLEQUAD;
@@ -154,4 +155,19 @@ void PlaceEye()
     eyeY = playeractor->posy + FixedMul(eyeSetback, eyeSin);
     eyeTileX = static_cast<int16_t>(eyeX >> TILESHIFT);
     eyeTileY = static_cast<int16_t>(eyeY >> TILESHIFT);
+}
+
+// ---------------------------------------------------------------------------------------
+// Start state
+
+namespace {
+const PL_StartState startState(
+    sinByDegree, tanByFine, viewSizeStep, viewPixWidth, viewPixHeight, viewMidX, aimSlack,
+    eyeSetback, projScale, heightDividend, viewLeft, viewTop, viewBufOffset, eyeAngle, eyeFine,
+    eyeSin, eyeCos, eyeX, eyeY, eyeTileX, eyeTileY);
+}  // namespace
+
+void ResetView()
+{
+    startState.Restore();
 }

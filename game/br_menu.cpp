@@ -13,6 +13,7 @@
 #include "ks_vh.h"
 #include "ks_vl.h"
 #include "pl_clock.h"
+#include "pl_startstate.h"
 
 bool cursorredraw = false;
 int32_t lastchoice = 0;
@@ -453,4 +454,16 @@ void CleanupControlPanel()
 {
     UnCacheLump(GR_MENU_BACKDROP, GR_MENU_OPTION_ON);
     fontnumber = 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Start state
+
+namespace {
+const PL_StartState startState(cursorredraw, lastchoice, pausemusic, menusong);
+}  // namespace
+
+void ResetMenuFramework()
+{
+    startState.Restore();
 }

@@ -18,6 +18,7 @@
 #include "ks_us.h"
 #include "ks_vh.h"
 #include "ks_vl.h"
+#include "pl_startstate.h"
 
 CP_iteminfo MainItems = {76, 55, 9, 0, 24};
 CP_itemtype MainMenu[9] = {
@@ -391,4 +392,17 @@ void MenuNewGame(int)
 
     UnCacheLump(GR_DIFFICULTY_TITLE, GR_DIFFICULTY_FACE0 + 3);
     CA_CacheGrChunk(GR_MAINMENU_TITLE);
+}
+
+// ---------------------------------------------------------------------------------------
+// Start state
+
+namespace {
+const PL_StartState startState(
+    MainItems, MainMenu, SkillItems, SkillMenu, quickslotready, leavemenus, savegamemenus);
+}  // namespace
+
+void ResetMainMenus()
+{
+    startState.Restore();
 }

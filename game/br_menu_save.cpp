@@ -14,6 +14,7 @@
 #include "ks_us.h"
 #include "ks_vh.h"
 #include "ks_vl.h"
+#include "pl_startstate.h"
 
 CP_iteminfo SlotItems = {85, 55, 10, 0, 24};
 CP_itemtype SlotMenu[10] = {{1, "", nullptr}, {1, "", nullptr}, {1, "", nullptr},
@@ -202,4 +203,16 @@ int MenuSaveGame(int quick)
     }
     LeaveSlotMenu();
     return result;
+}
+
+// ---------------------------------------------------------------------------------------
+// Start state
+
+namespace {
+const PL_StartState startState(SlotItems, SlotMenu, litslot);
+}  // namespace
+
+void ResetSaveMenus()
+{
+    startState.Restore();
 }

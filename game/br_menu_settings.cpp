@@ -14,6 +14,7 @@
 #include "ks_vh.h"
 #include "ks_vl.h"
 #include "pl_clock.h"
+#include "pl_startstate.h"
 
 CP_iteminfo SoundItems = {48, 20, 12, 0, 52};
 CP_itemtype SoundMenu[12] = {
@@ -775,4 +776,17 @@ void MenuChangeView(int)
     ShootSnd();
     MenuFadeOut();
     ClearToBorder();
+}
+
+// ---------------------------------------------------------------------------------------
+// Start state
+
+namespace {
+const PL_StartState startState(
+    SoundItems, SoundMenu, ControlItems, ControlMenu, CustomItems, CustomMenu, markedrow);
+}  // namespace
+
+void ResetSettingsMenus()
+{
+    startState.Restore();
 }

@@ -6,6 +6,7 @@
 #include "br_world.h"
 #include "ks_exit.h"
 #include "le_bytes.h"
+#include "pl_startstate.h"
 
 int32_t frametics = 1;
 
@@ -203,4 +204,17 @@ int32_t LoadActorRecord(const uint8_t in[ACTORRECORDSIZE], objstruct& a)
     a.aux2 = static_cast<int16_t>(r.u16());
     a.aux3 = static_cast<int16_t>(r.u16());
     return stateref;
+}
+
+// ---------------------------------------------------------------------------------------
+// Start state
+
+namespace {
+const PL_StartState startState(
+    frametics, objlist, playeractor, freshactor, freeactors, tailactor, actorcount);
+}  // namespace
+
+void ResetActors()
+{
+    startState.Restore();
 }

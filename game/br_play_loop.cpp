@@ -1,6 +1,4 @@
 // The per-frame play loop, control polling, the palette flashes and the level music.
-#include <SDL.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -22,6 +20,7 @@
 #include "ks_vh.h"
 #include "ks_vl.h"
 #include "pl_clock.h"
+#include "pl_startstate.h"
 
 bool buttondown[NUMBUTTONS];
 bool buttonprev[NUMBUTTONS];
@@ -65,6 +64,7 @@ constexpr int FIRSTSONGCHUNK = 243;
 }  // namespace
 
 void (*checkplaykeys)() = CheckPlayKeys;
+void (*const defaultcheckplaykeys)() = CheckPlayKeys;
 
 // ---------------------------------------------------------------------------------------
 // Controls
@@ -453,4 +453,20 @@ void EndFlashes()
         paletteshifted = false;
         VL_SetPalette(gamepal);
     }
+}
+
+// ---------------------------------------------------------------------------------------
+// Start state
+
+namespace {
+const PL_StartState startState(
+    buttondown, buttonprev, steerx, steery, keyfordir, keyforbutton, mousebuttonmap,
+    joybuttonmap, usemouse, usejoystick, mousesens, idletics, noisemade, debugstep, framedelay,
+    democursor, demolimit, redpalettes, whitepalettes, damageflash, bonusflash, paletteshifted,
+    currentsong, lastsongpos, checkplaykeys);
+}  // namespace
+
+void ResetPlayLoop()
+{
+    startState.Restore();
 }

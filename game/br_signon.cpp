@@ -216,3 +216,8 @@ void DrawSignonStatus(bool mouse, bool joystick, bool adlib, bool digi)
         if (lit[l])
             VWB_Bar(SIGNON_LIGHT_X, SIGNON_LIGHT_Y[l], 12, 2, 14);
 }
+
+void ResetSignon()
+{
+    built = false;  // drawn afresh when next asked for
+}

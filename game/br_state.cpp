@@ -476,7 +476,7 @@ void NoticePlayer(objstruct* ob)
         if (n.kind != ob->kind)
             continue;
         if (n.sound >= 0)
-            EnemySound(n.sound, n.positional, ob->posx, ob->posy);
+            GameSound(n.sound, n.positional, ob->posx, ob->posy);
         NewState(ob, n.state);
         ob->movespeed = n.factor ? ob->movespeed * n.factor : n.speed;
         break;
@@ -597,7 +597,7 @@ void A_DeathScream(objstruct* ob)
     const bool soldier = ob->kind == guardobj || ob->kind == officerobj || ob->kind == ssobj ||
                          ob->kind == dogobj || ob->kind == mutantobj;
     if ((mapon == 18 || mapon == 19) && US_Random() == 0 && soldier) {
-        EnemySound(SPECIALDEATHSND, true, ob->posx, ob->posy);
+        GameSound(SPECIALDEATHSND, true, ob->posx, ob->posy);
         return;
     }
 
@@ -606,17 +606,17 @@ void A_DeathScream(objstruct* ob)
         GUARDDEATH5SND, GUARDDEATH6SND, GUARDDEATH7SND, GUARDDEATH8SND,
     };
     switch (ob->kind) {
-    case guardobj: EnemySound(guardscreams[US_Random() % 8], true, ob->posx, ob->posy); break;
-    case officerobj: EnemySound(OFFICERDEATHSND, true, ob->posx, ob->posy); break;
-    case ssobj: EnemySound(SSDEATHSND, true, ob->posx, ob->posy); break;
-    case dogobj: EnemySound(DOGDEATHSND, true, ob->posx, ob->posy); break;
-    case mutantobj: EnemySound(MUTANTDEATHSND, true, ob->posx, ob->posy); break;
-    case spectreobj: EnemySound(SPECTREDEATHSND, false, 0, 0); break;
-    case finalbossobj: EnemySound(FINALBOSSDEATHSND, false, 0, 0); break;
-    case gunbossobj: EnemySound(GUNBOSSDEATHSND, false, 0, 0); break;
-    case meleebossobj: EnemySound(MELEEBOSSDEATHSND, false, 0, 0); break;
-    case rocketbossobj: EnemySound(ROCKETBOSSDEATHSND, false, 0, 0); break;
-    case volleybossobj: EnemySound(VOLLEYBOSSDEATHSND, false, 0, 0); break;
+    case guardobj: GameSound(guardscreams[US_Random() % 8], true, ob->posx, ob->posy); break;
+    case officerobj: GameSound(OFFICERDEATHSND, true, ob->posx, ob->posy); break;
+    case ssobj: GameSound(SSDEATHSND, true, ob->posx, ob->posy); break;
+    case dogobj: GameSound(DOGDEATHSND, true, ob->posx, ob->posy); break;
+    case mutantobj: GameSound(MUTANTDEATHSND, true, ob->posx, ob->posy); break;
+    case spectreobj: GameSound(SPECTREDEATHSND, false, 0, 0); break;
+    case finalbossobj: GameSound(FINALBOSSDEATHSND, false, 0, 0); break;
+    case gunbossobj: GameSound(GUNBOSSDEATHSND, false, 0, 0); break;
+    case meleebossobj: GameSound(MELEEBOSSDEATHSND, false, 0, 0); break;
+    case rocketbossobj: GameSound(ROCKETBOSSDEATHSND, false, 0, 0); break;
+    case volleybossobj: GameSound(VOLLEYBOSSDEATHSND, false, 0, 0); break;
     default: break;
     }
 }

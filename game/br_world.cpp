@@ -8,6 +8,7 @@
 #include "ks_exit.h"
 #include "ks_sd.h"
 #include "le_bytes.h"
+#include "pl_startstate.h"
 
 // ---------------------------------------------------------------------------------------
 // Static objects
@@ -301,7 +302,7 @@ void CloseDoor(int door)
 
     const int area = AreaAt(x, y);
     if (area >= 0 && areabyplayer[area])
-        WorldSound(CLOSEDOORSND, true, TileCentre(x), TileCentre(y));
+        GameSound(CLOSEDOORSND, true, TileCentre(x), TileCentre(y));
 
     d.phase = ds_closing;
     tileowner[x][y] = static_cast<uintptr_t>(door | DOORTILEBIT);
@@ -311,7 +312,7 @@ void OperateDoor(int door)
 {
     const int lock = doorobjlist[door].lock;
     if (lock >= dr_lock1 && lock <= dr_lock4 && !(progress.keys & (1 << (lock - dr_lock1)))) {
-        WorldSound(REFUSESND, false, 0, 0);
+        GameSound(REFUSESND, false, 0, 0);
         return;
     }
 
@@ -371,7 +372,7 @@ void DoorOpening(int door)
             if (PlayerAreaValid())
                 ConnectAreas();
             if (areabyplayer[area1])
-                WorldSound(OPENDOORSND, true, TileCentre(d.tilex), TileCentre(d.tiley));
+                GameSound(OPENDOORSND, true, TileCentre(d.tilex), TileCentre(d.tiley));
         }
     }
 
@@ -444,7 +445,7 @@ void PushWall(int checkx, int checky, int dir)
     const int desty = checky + dy;
     // Off the map counts as occupied: the wall has nowhere to go.
     if (!OnMap(destx, desty) || tileowner[destx][desty]) {
-        WorldSound(REFUSESND, false, 0, 0);
+        GameSound(REFUSESND, false, 0, 0);
         return;
     }
 
@@ -466,7 +467,7 @@ void PushWall(int checkx, int checky, int dir)
     MapSpot(1, checkx, checky) = 0;
     MapSpot(0, checkx, checky) = MapSpot(0, playeractor->tilex, playeractor->tiley);
 
-    WorldSound(PUSHWALLSND, false, 0, 0);
+    GameSound(PUSHWALLSND, false, 0, 0);
 }
 
 void MovePWalls()
@@ -510,16 +511,15 @@ void MovePWalls()
 }
 
 // ---------------------------------------------------------------------------------------
-// Sounds
+// Start state
 
-void (*worldsoundwatch)(int sound, bool positional, int32_t x, int32_t y) = nullptr;
+namespace {
+const PL_StartState startState(
+    statobjlist, laststatobj, areaconnect, areabyplayer, doorobjlist, lastdoorobj, doornum,
+    doorposition, pwallstate, pwallpos, pwallx, pwally, pwalldir, pwalltile);
+}  // namespace
 
-void WorldSound(int sound, bool positional, int32_t x, int32_t y)
+void ResetWorld()
 {
-    if (worldsoundwatch)
-        worldsoundwatch(sound, positional, x, y);
-    if (positional)
-        PlaySoundAt(sound, x, y);
-    else
-        SD_PlaySound(sound);
+    startState.Restore();
 }

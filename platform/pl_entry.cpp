@@ -1,4 +1,4 @@
-// Program entry.
+// Program entry: built into the program, not the platform library, because it starts the game.
 #include "br_main.h"
 #include "ks_exit.h"
 

@@ -148,6 +148,9 @@ extern int32_t samplesPerTick;  // output frames per FM tick
 // Start-up and shut-down.
 void SD_Startup();
 void SD_Shutdown();
+// Back to the state at program start: the layer shut down, the mixer closed, the FM chip
+// released, every device off. SD_Startup may follow.
+void SD_Reset();
 void SD_BuildDigiList();
 void BuildDigiMap();
 

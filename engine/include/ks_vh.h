@@ -25,6 +25,8 @@ void VWB_DrawPicScaledCoord(int scx, int scy, int chunknum);
 
 // Latches.
 void LoadLatchMem();
+// Frees the latches, puts the font state back as at start and shuts the screen down.
+void VW_Shutdown();
 void LatchDrawChar(int x, int y, int tile);
 void LatchDrawPic(int x, int y, int chunknum);                // x counts 8-pixel columns
 void LatchDrawPicScaledCoord(int scx, int scy, int chunknum);  // scx counts 8-pixel columns

@@ -43,7 +43,6 @@ extern int32_t* columnWallHeight;
 
 void VL_SetVGAPlaneMode();
 void VL_Shutdown();
-#define VW_Shutdown VL_Shutdown
 // Shows screenBuffer: its indices become displaySurface's and reach the window in one pass.
 void VH_UpdateScreen();
 // Shows `surface` after it was written directly (displaySurface, by the fizzle).

@@ -101,3 +101,6 @@ void GiveAmmo(int rounds);
 void GiveWeapon(int weapon);
 void GiveKey(int key);
 void GetBonus(statobj_t* stat);
+
+// Back to the start state: the player's movement, cheats, states and calls.
+void ResetPlayer();

@@ -33,3 +33,6 @@ void SaveScreenshot();
 
 // Back to the start state (tests).
 void ResetDebugKeys();
+
+// Back to the start state: debug keys off, screenshots numbered from 0.
+void ResetDebug();

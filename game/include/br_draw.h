@@ -73,3 +73,6 @@ void RenderFrame();
 // Sets frametics to the tics since the previous frame (waiting for at least one).
 void MeasureFrameTics();
 void PaintFloorCeiling();
+
+// Back to the start state: wall tables, sprites, the frame counter.
+void ResetRenderer();

@@ -50,10 +50,7 @@ void A_DeathScream(objstruct* ob);  // movement, sight and damage module
 
 bool MissileClear(objstruct* ob);
 
-// The one place where enemies make their sounds: positional ones at (x, y) in 16.16 map
-// units, the others plainly. Tests may watch the requests through enemysoundwatch.
-void EnemySound(int sound, bool positional, int32_t x, int32_t y);
-extern void (*enemysoundwatch)(int sound, bool positional, int32_t x, int32_t y);
+// Enemies make their sounds through GameSound (br_game.h).
 
 constexpr int32_t MISSILESPEED = 0x2000;
 constexpr int32_t MISSILESIZE = 0x2000;   // half the side of a projectile's blocking box
@@ -358,3 +355,6 @@ int32_t SavedStateDistance(const statetype* state);
 statetype* StateFromSavedDistance(int32_t distance);
 int32_t SavedPlayerStateDistance(const statetype* state);
 statetype* PlayerStateFromSavedDistance(int32_t distance);
+
+// Back to the start state: the enemies' state table.
+void ResetEnemies();

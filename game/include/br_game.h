@@ -1,4 +1,6 @@
-// Level set-up: the grids the game works on, built from the two map planes.
+// The game: level set-up (the grids built from the two map planes, br_game.cpp), the game
+// loop across levels and the play screen around the 3D view (br_game.cpp), positional sound
+// (br_game_sound.cpp) and demo recording and playback (br_game_demo.cpp).
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -58,6 +60,16 @@ extern soundspot_t soundspots[8];
 
 // Attenuation of the last position computed: 0 loudest to 8 silent.
 extern int32_t leftattn, rightattn;
+
+// The one place where the world (doors, push-walls) and the enemies make their sounds:
+// positional ones at (x, y) in 16.16 map units, the others plainly. Every request is told to
+// gamesoundcalls.heard first; tests install their own there to hear them.
+void GameSound(int sound, bool positional, int32_t x, int32_t y);
+struct gamesoundcalls_t {
+    void (*heard)(int sound, bool positional, int32_t x, int32_t y);  // default: nothing
+};
+extern gamesoundcalls_t gamesoundcalls;
+extern const gamesoundcalls_t defaultgamesoundcalls;
 // Indexed [distance ahead or behind in tiles][sideways offset in tiles + 15].
 extern const uint8_t leftattntable[15][30];
 extern const uint8_t rightattntable[15][30];
@@ -102,3 +114,9 @@ void BeginDemoBuffer(int level);
 void SaveRecordedDemo();
 // Plays demo n (graphics chunk GR_DEMO0 + n; Halvard has demo 0 only) at hard.
 void PlayDemoRun(int n);
+
+// Back to the start state: the level grids and demo flags; the demo buffer (freed); the
+// positional sound records and calls.
+void ResetLevel();
+void ResetDemos();
+void ResetPositionalSound();

@@ -80,3 +80,6 @@ struct intersounds_t {
 };
 extern intersounds_t intersounds;
 extern const intersounds_t defaultintersounds;
+
+// Back to the start state: the high-score table, ratios, the breathing picture and the calls.
+void ResetIntermission();

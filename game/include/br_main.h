@@ -51,8 +51,15 @@ void LoadSettings();
 void SaveSettings();
 
 // How the process ends once ExitProgram or the option parser is done (std::exit by default).
-// The fuzz targets install a hook that throws back to them, so the functions it leaves
-// destroy their locals and nothing leaks from one input to the next. A hook that returns
+// The fuzz targets install an end that throws back to them, so the functions it leaves
+// destroy their locals and nothing leaks from one input to the next. An end that returns
 // is followed by std::exit.
-using ExitHook = void (*)(int status);
-void SetExitHook(ExitHook hook);  // null: the default
+struct exitcalls_t {
+    void (*end)(int status);
+};
+extern exitcalls_t exitcalls;
+extern const exitcalls_t defaultexitcalls;
+
+// Back to the start state (for a program that starts the game again in the same process, such
+// as the test suite): the options, file names, game record and flags.
+void ResetOptions();

@@ -1,6 +1,7 @@
-// The control panel: the menu framework (menus, cursor, message boxes), the main menu with new
-// game and quit, and the sound, control and view settings. All of it draws on the virtual
-// 320 x 200 screen in the menu font.
+// The control panel: the menu framework, cursor and message boxes (br_menu.cpp), the main
+// menu with new game and quit (br_menu_main.cpp), the sound, control and view settings
+// (br_menu_settings.cpp) and the save and load menus (br_menu_save.cpp). All of it draws on
+// the virtual 320 x 200 screen in the menu font.
 #pragma once
 #include <cstdint>
 
@@ -189,3 +190,9 @@ void MarkSlot(int slot);
 void DrawDiskBox(bool saving);
 // A message box about a saved game that the player acknowledges with a key.
 void SaveGameMessage(const char* text);
+
+// Back to the start state: the menu framework, the main, save and settings menus.
+void ResetMenuFramework();
+void ResetMainMenus();
+void ResetSaveMenus();
+void ResetSettingsMenus();

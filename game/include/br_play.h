@@ -1,4 +1,6 @@
-// The actor list and the per-frame step of one actor through its state machine.
+// Play: the actor list and the per-frame step of one actor through its state machine
+// (br_play.cpp); the play loop, control polling, level music, palette flashes and the pause and
+// menu keys of a frame (br_play_loop.cpp).
 #pragma once
 #include <cstdint>
 
@@ -97,6 +99,7 @@ extern int32_t lastsongpos;
 // out or a demo plays. The play loop calls it through checkplaykeys, which tests replace.
 void CheckPlayKeys();
 extern void (*checkplaykeys)();
+extern void (*const defaultcheckplaykeys)();  // CheckPlayKeys
 
 void RunPlayLoop();
 void PollInput();
@@ -113,3 +116,7 @@ void OpenPlayWindow(int width, int height);
 // The whole of an answer typed at a prompt as a number from 0 up; -1 when it is empty or holds
 // a non-digit, so that a stray letter never stands for an answer.
 int TypedNumber(const char* text);
+
+// Back to the start state: the actor list; the controls, flashes and songs of the play loop.
+void ResetActors();
+void ResetPlayLoop();

@@ -18,7 +18,7 @@ extern int32_t saveused[NUMSAVESLOTS];  // 1: the slot holds a game
 extern char savedesc[NUMSAVESLOTS][SAVEDESCSIZE];
 
 // What the saved-game code does to the outside world goes through this table, so that tests
-// can watch the messages and make a write fail halfway; SaveCallsGuard in the tests restores it.
+// can watch the messages and make a write fail halfway (through a PL_CallsGuard, pl_calls.h).
 struct savecalls_t {
     void (*message)(const char* text);  // shown to the player, who acknowledges it
     ssize_t (*write)(int fd, const void* data, size_t size);
@@ -51,3 +51,6 @@ bool SaveGameToSlot(int slot, int x, int y);
 // Opens the slot's file and reads it (ReadSaveGame). Sets resumingsave when a game was loaded;
 // a file that cannot be opened or is refused leaves everything as it was and gives false.
 bool LoadGameFromSlot(int slot, int x, int y);
+
+// Back to the start state: no slot listed, the default calls.
+void ResetSaveSlots();

@@ -17,3 +17,6 @@ constexpr int SIGNON_LIGHT_Y[4] = {82, 105, 128, 151};  // mouse, joystick, FM o
 
 // The three full meters and the lights of the devices found.
 void DrawSignonStatus(bool mouse, bool joystick, bool adlib, bool digi);
+
+// Back to the start state: the picture is drawn again when next asked for.
+void ResetSignon();

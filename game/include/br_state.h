@@ -1,4 +1,5 @@
-// State changes of actors; later also actor movement, sight and damage.
+// Actors: spawning into a state and state changes, enemy movement and path finding, sight,
+// damage and death.
 #pragma once
 #include <cstdint>
 

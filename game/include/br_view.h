@@ -36,3 +36,6 @@ bool ApplyViewSize(uint32_t width, uint32_t height);
 void ChangeViewSize(int32_t step);
 void PreviewViewSize(int32_t step);
 void PlaceEye();
+
+// Back to the start state: the view size, projection, eye and tables.
+void ResetView();

@@ -1,4 +1,4 @@
-// Static objects and items, doors, areas and the push-wall.
+// The world: static objects and items, doors, areas, the push-wall and their sounds.
 #pragma once
 #include <cstdint>
 
@@ -71,7 +71,7 @@ void MovePWalls();
 // ---------------------------------------------------------------------------------------
 // Sounds of doors and push-walls
 
-// The one place where the world makes its sounds: positional ones at (x, y) in 16.16 map
-// units, the others plainly. Tests may watch the requests through worldsoundwatch.
-void WorldSound(int sound, bool positional, int32_t x, int32_t y);
-extern void (*worldsoundwatch)(int sound, bool positional, int32_t x, int32_t y);
+// Doors and push-walls make their sounds through GameSound (br_game.h).
+
+// Back to the start state: statics, doors, areas and the push-wall.
+void ResetWorld();

@@ -14,6 +14,7 @@
 #include "br_game.h"
 #include "br_main.h"
 #include "br_play.h"
+#include "br_state.h"
 #include "ks_in.h"
 #include "ks_sd.h"
 #include "ks_vh.h"
@@ -290,9 +291,18 @@ void FrameDone()
     run.frames++;
     // BRAKMOR_CORPUS_TRACE=1 prints every frame, for writing and tuning key scripts.
     static const bool trace = std::getenv("BRAKMOR_CORPUS_TRACE") != nullptr;
-    if (trace)
-        std::fprintf(stderr, "%s frame %d: %s tile %d,%d up %d steery %d\n", run.script ? "rec" : "play",
-                     run.frames, Checkpoint().c_str(), playeractor->tilex, playeractor->tiley, Keyboard[sc_UpArrow], steery);
+    if (trace) {
+        // The enemies that have the player in their line of sight, with their health: where a
+        // script has to turn and shoot.
+        std::string seen;
+        for (objstruct* a = playeractor->nextactor; a; a = a->nextactor)
+            if ((a->objflags & FL_SHOOTABLE) && CheckLine(a))
+                seen += " " + std::to_string(a->kind) + "@" + Hex(a->posx) + "," + Hex(a->posy) + ":" +
+                        std::to_string(a->health);
+        std::fprintf(stderr, "%s frame %d: %s tile %d,%d up %d steery %d sees%s\n", run.script ? "rec" : "play",
+                     run.frames, Checkpoint().c_str(), playeractor->tilex, playeractor->tiley,
+                     Keyboard[sc_UpArrow], steery, seen.c_str());
+    }
     // BRAKMOR_CORPUS_SHOTS=DIR keeps a picture of every 20th frame there.
     static const char* const shots = std::getenv("BRAKMOR_CORPUS_SHOTS");
     if (shots && run.frames % 20 == 0)

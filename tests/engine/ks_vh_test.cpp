@@ -421,12 +421,13 @@ TEST_F(Fizzle, FewerPixelsThanFramesStillFinishes)
     EXPECT_EQ(r.exitStatus, 0) << r.output;
 }
 
+bool keyPushed = false;  // by the test's first wait; each test starts with none
+
 void PressKeyOnFirstWait(uint32_t)
 {
-    static bool pressed = false;
-    if (pressed)
+    if (keyPushed)
         return;
-    pressed = true;
+    keyPushed = true;
     SDL_Event e{};
     e.type = SDL_KEYDOWN;
     e.key.state = SDL_PRESSED;
@@ -445,6 +446,7 @@ TEST_F(Fizzle, AbortShowsTheWholeNewImage)
                 static_cast<uint8_t>(1 + (x + y) % 200);
     SDL_FillRect(displaySurface, nullptr, 0);
 
+    keyPushed = false;
     PL_SetClockHook(PressKeyOnFirstWait);
     EXPECT_TRUE(FizzleFade(screenBuffer, displaySurface, 0, 0, 640, 400, 70, true));
     for (int y = 0; y < 400; y++)

@@ -1,6 +1,7 @@
 // Screen set-up, palette, fades and the drawing primitives, on SDL's dummy 8-bit display.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -614,10 +615,13 @@ TEST(ScreenSetUp, MissingScreenBufferPrintsAndExitsOne)
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "sanitizers reserve more address space than the limit below allows";
 #endif
-    // The display and its shadow take 64 MB each; the address-space limit leaves no room for
-    // the buffer.
+    // The display and its shadow take 67 MB each; the address-space limit leaves no room for
+    // the buffer. Each is larger than the 64 MiB a thread's malloc arena reserves, and the
+    // free top of the heap is given back before the limit is measured, so what earlier tests
+    // in this process freed cannot take the buffer either.
     ProcessResult r = RunInChild([] {
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
+        malloc_trim(0);
         long pages = 0;
         if (FILE* f = std::fopen("/proc/self/statm", "r")) {
             if (std::fscanf(f, "%ld", &pages) != 1)
@@ -627,8 +631,8 @@ TEST(ScreenSetUp, MissingScreenBufferPrintsAndExitsOne)
         const rlim_t limit = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (160u << 20);
         rlimit rl{limit, limit};
         setrlimit(RLIMIT_AS, &rl);
-        screenWidth = 8000;
-        screenHeight = 8000;
+        screenWidth = 8200;
+        screenHeight = 8200;
         fullscreen = false;
         VL_SetVGAPlaneMode();
     });

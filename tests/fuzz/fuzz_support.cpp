@@ -127,7 +127,7 @@ void Initialize(int* argc, char*** argv, hlv::Bytes (*seed)())
     std::strcpy(graphext, "hlv");
     std::strcpy(audioext, "hlv");
     PL_UseVirtualClock();
-    SetExitHook(ThrowExit);
+    exitcalls.end = ThrowExit;  // for the whole run of the target
     // Headless: a real 8-bit surface, and a mixer that runs without a sound card.
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);

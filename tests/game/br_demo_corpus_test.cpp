@@ -151,6 +151,36 @@ TEST(DemoCorpus, CoversBothLevelsAtEveryDifficulty)
         }
 }
 
+// The finishing demos (finishN.keys) play level N from its start to its exit at normal
+// difficulty without cheats; the Gatehouse has one. Their recorded end must be the level completed by the player, not
+// the demo running out (which playback also reports as "level done"): so the run ended before
+// its script did, and with the player alive. The replay test above checks they still end so.
+TEST(DemoCorpus, EachLevelIsFinishedAliveAtNormalByItsFinishingDemo)
+{
+    std::map<std::string, const Entry*> byLevel;
+    const std::vector<Entry> entries = LoadCorpus();
+    for (const Entry& e : entries) {
+        if (e.name.rfind("finish", 0) != 0)
+            continue;
+        SCOPED_TRACE(e.name);
+        corpus::KeyScript script;
+        std::string error;
+        const std::string stem = e.name.substr(0, e.name.rfind('-'));
+        ASSERT_TRUE(corpus::ParseKeyScript(ReadFileText((kCorpus / (stem + ".keys")).string()), stem,
+                                           script, error))
+            << error;
+        EXPECT_EQ(Value(e.end, "skill"), "normal");
+        EXPECT_EQ(stem, "finish" + Value(e.end, "level")) << "a finishing demo is named after its level";
+        const std::string exit = Value(e.end, "exit");
+        EXPECT_TRUE(exit == "level done" || exit == "victory") << "exit: " << exit;
+        EXPECT_LT(std::stoi(Value(e.end, "frames")), static_cast<int>(script.frames.size()))
+            << "the script ran out before the level was completed";
+        EXPECT_GT(std::stoi(Value(e.end, "health")), 0);
+        byLevel[Value(e.end, "level")] = &e;
+    }
+    EXPECT_TRUE(byLevel.count("1")) << "no finishing demo of level 1";
+}
+
 TEST(DemoCorpus, EveryDemoReplaysToItsRecordedEndTwice)
 {
     const std::vector<Entry> entries = LoadCorpus();

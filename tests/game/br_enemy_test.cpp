@@ -755,9 +755,10 @@ protected:
 
 TEST_F(HalvardLevel, TheScriptedFirstLevelEndsTheSameWayEveryTime)
 {
-    // Standing at the top of the corridor he kills one of the guards who come at the shot and
-    // takes 31 points of damage; the script ends the level after 900 tics.
-    const LevelEnd expected = {0x1f8000, 0x2f09d8, 90, 69, 1, 0, 100, 900, EXIT_LEVELDONE};
+    // Standing at the top of the corridor he kills three of the guards who come at the shot,
+    // one at a time round the hall's screens, and is not hit; the script ends the level after
+    // 900 tics.
+    const LevelEnd expected = {0x1f8000, 0x2f09d8, 90, 100, 3, 0, 300, 900, EXIT_LEVELDONE};
     const LevelEnd first = Play();
     const LevelEnd second = Play();
     EXPECT_EQ(first, expected);

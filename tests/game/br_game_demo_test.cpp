@@ -29,6 +29,7 @@
 #include "support/events.h"
 #include "support/process.h"
 #include "support/xvfb.h"
+#include "pl_calls.h"
 
 namespace fs = std::filesystem;
 
@@ -120,9 +121,10 @@ protected:
     void TearDown() override
     {
         PL_SetClockHook(nullptr);
-        checkplaykeys = [] {};
         (void)!chdir(cwd);
     }
+    // The tests replace the key checks; the default comes back when a test ends.
+    PL_CallsGuard<void (*)()> playKeysGuard{checkplaykeys, defaultcheckplaykeys};
 };
 
 // ---------------------------------------------------------------------------------------

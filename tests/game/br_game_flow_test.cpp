@@ -33,6 +33,7 @@
 #include "writers.h"
 #include "play_layers.h"
 #include "answer_waits.h"
+#include "pl_calls.h"
 
 namespace fs = std::filesystem;
 
@@ -116,6 +117,8 @@ void EndGame()
 
 class GameFlow : public ::testing::Test {
 protected:
+    // The tests replace the key checks; the default comes back when a test ends.
+    PL_CallsGuard<void (*)()> playKeysGuard{checkplaykeys, defaultcheckplaykeys};
     std::unique_ptr<ArchiveDir> dir;
 
     void SetUp() override
@@ -160,7 +163,6 @@ protected:
 
     void TearDown() override
     {
-        checkplaykeys = [] {};
         script = nullptr;
         StopAnsweringWaits();
     }

@@ -27,6 +27,7 @@
 #include "world_maps.h"
 #include "play_layers.h"
 #include "answer_waits.h"
+#include "pl_calls.h"
 
 namespace fs = std::filesystem;
 
@@ -96,11 +97,9 @@ protected:
         AnswerWaits(sc_Return);
     }
 
-    void TearDown() override
-    {
-        checkplaykeys = [] {};
-        StopAnsweringWaits();
-    }
+    void TearDown() override { StopAnsweringWaits(); }
+    // The tests replace the key checks; the default comes back when a test ends.
+    PL_CallsGuard<void (*)()> playKeysGuard{checkplaykeys, defaultcheckplaykeys};
 };
 
 TEST_F(Game, ALevelStartsScoredFromItsStartAndTheGameEndsWithIt)

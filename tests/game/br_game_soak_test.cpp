@@ -21,6 +21,7 @@
 #include "ks_vl.h"
 #include "pl_clock.h"
 #include "answer_waits.h"
+#include "pl_calls.h"
 
 namespace fs = std::filesystem;
 
@@ -133,6 +134,8 @@ void EveryFrame()
 
 class Soak : public ::testing::TestWithParam<Session> {
 protected:
+    // The tests replace the key checks; the default comes back when a test ends.
+    PL_CallsGuard<void (*)()> playKeysGuard{checkplaykeys, defaultcheckplaykeys};
     TempDir dir{"soak"};
     char cwd[4096] = {};
 
@@ -157,7 +160,6 @@ protected:
 
     void TearDown() override
     {
-        checkplaykeys = [] {};
         immortality = 0;
         StopAnsweringWaits();
         ShutdownAll();

@@ -18,6 +18,7 @@
 #include "game/world_maps.h"
 #include "pl_clock.h"
 #include "support/sound_fixture.h"
+#include "pl_calls.h"
 
 using namespace soundtest;
 
@@ -158,14 +159,15 @@ TEST(PositionalWorld, OpeningDoorIsHeardFromTheDoor)
         spot.active = 0;
 
     PL_UseVirtualClock();
-    objectspawns = defaultobjectspawns;
-    objectspawns.player = PlaceTestPlayer;
     frametics = 4;
     TestMap map;
     map.Draw(1, 1, {"000#111", "000|111", "000#111"});
     map.Object(2, 2, 19);  // the player, west of the door at (4, 2)
-    LoadTestMap(map);
-    objectspawns = defaultobjectspawns;
+    {
+        PL_CallsGuard<objectspawns_t> spawns{objectspawns, defaultobjectspawns};
+        spawns->player = PlaceTestPlayer;
+        LoadTestMap(map);
+    }
     PlaceEyeAt(0);
     eyeX = (2 << 16) + 0x8000;
     eyeY = (2 << 16) + 0x8000;

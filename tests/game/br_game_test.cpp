@@ -15,6 +15,7 @@
 #include "engine/archive_fixture.h"
 #include "world_maps.h"
 #include "writers.h"
+#include "pl_calls.h"
 
 namespace {
 
@@ -50,11 +51,11 @@ protected:
     {
         PL_UseVirtualClock();
         spawned.clear();
-        objectspawns = {Player,           Stand,         Patrol,          Single<kDeadGuard>,
-                        Single<kSpectre>, Single<kFinal>, Single<kGun>,   Single<kMelee>,
-                        Single<kRocket>,  Single<kVolley>};
     }
-    void TearDown() override { objectspawns = defaultobjectspawns; }
+    PL_CallsGuard<objectspawns_t> spawnGuard{
+        objectspawns, defaultobjectspawns,
+        {Player, Stand, Patrol, Single<kDeadGuard>, Single<kSpectre>, Single<kFinal>, Single<kGun>,
+         Single<kMelee>, Single<kRocket>, Single<kVolley>}};
 
     // What one object code places on floor at (5, 7) at a skill (statics and push-wall
     // markers show as the records and counters they leave).

@@ -22,6 +22,7 @@
 #include "support/events.h"
 #include "support/golden.h"
 #include "support/process.h"
+#include "pl_calls.h"
 
 namespace {
 
@@ -112,7 +113,6 @@ protected:
         fullscreen = false;
         CheckForEpisodes();
         StartupAll();
-        intersounds = {FakePlay, FakePlaying, FakeStop};
         heard.clear();
         playingNow = 0;
         onSound = nullptr;
@@ -134,9 +134,10 @@ protected:
     void TearDown() override
     {
         PL_SetClockHook(nullptr);
-        intersounds = defaultintersounds;
         (void)!chdir(cwd);
     }
+    PL_CallsGuard<intersounds_t> soundGuard{intersounds, defaultintersounds,
+                                            {FakePlay, FakePlaying, FakeStop}};
 
     // Runs the tally of level index `level` after `seconds` with the counters given as
     // {found, total} for kills, secrets and treasure.

@@ -33,6 +33,7 @@
 #include "pl_clock.h"
 #include "play_layers.h"
 #include "support/process.h"
+#include "pl_calls.h"
 
 namespace {
 
@@ -92,16 +93,8 @@ bool LoadBytes(const Bytes& file, int slot = 1)
     return LoadGameFromSlot(slot, 0, 0);
 }
 
-// Restores the saved-game calls and the page-file numbers after a test.
-struct SaveCallsGuard {
-    int32_t sprite = firstSpritePage, sound = firstSoundPage;
-    ~SaveCallsGuard()
-    {
-        savecalls = defaultsavecalls;
-        firstSpritePage = sprite;
-        firstSoundPage = sound;
-    }
-};
+// The saved-game calls a test changes go back to the defaults when it ends.
+using SaveCallsGuard = PL_CallsGuard<savecalls_t>;
 
 // Room 1 (x 9..13, y 9..13) with the player at (10, 10) facing north and a push-wall at
 // (10, 12); a vertical door at (14, 10) to room 2 (x 15..16, y 9..11) and a horizontal door
@@ -129,7 +122,7 @@ TestMap SaveMap()
 
 class SaveTest : public EnemyTest {
 protected:
-    SaveCallsGuard guard;
+    SaveCallsGuard guard{savecalls, defaultsavecalls};
 
     void SetUp() override
     {
@@ -725,7 +718,7 @@ class HalvardSave : public ::testing::Test {
 protected:
     TempDir dir{"halvard-save"};
     std::filesystem::path home = std::filesystem::current_path();
-    SaveCallsGuard guard;
+    SaveCallsGuard guard{savecalls, defaultsavecalls};
 
     void SetUp() override
     {

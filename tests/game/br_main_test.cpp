@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -268,6 +269,7 @@ protected:
     void SetUp() override { PL_UseVirtualClock(); }
     void TearDown() override
     {
+        std::free(pictable);
         pictable = nullptr;
         PL_UseRealClock();
     }
@@ -282,8 +284,8 @@ TEST_F(ExitPath, EarlyFailureExitsOneWithOrWithoutMessage)
 
 TEST_F(ExitPath, LateExitStatusDependsOnMessage)
 {
-    static pictabletype table[1];
-    pictable = table;
+    // The archive's own block: the shut-down on the way out frees it.
+    pictable = static_cast<pictabletype*>(std::calloc(1, sizeof(pictabletype)));
     EXPECT_EXIT(ExitProgram(nullptr), ::testing::ExitedWithCode(0), "");
     EXPECT_EXIT(ExitProgram("GetNewActor: No free spots in objlist!"), ::testing::ExitedWithCode(1),
                 "");

@@ -22,6 +22,7 @@
 #include "player_fixture.h"
 #include "writers.h"
 #include "support/events.h"
+#include "pl_calls.h"
 
 namespace {
 
@@ -290,6 +291,8 @@ hlv::Bytes LoopPageFile()
 
 class Frames : public PlayerTest {
 protected:
+    // The tests replace the key checks; the default comes back when a test ends.
+    PL_CallsGuard<void (*)()> playKeysGuard{checkplaykeys, defaultcheckplaykeys};
     void SetUp() override
     {
         PlayerTest::SetUp();
@@ -356,7 +359,6 @@ TEST_F(Frames, RunningToTheSwitchAndPressingUseEndsTheLevel)
     };
     const int32_t start = playeractor->posx;
     RunPlayLoop();
-    checkplaykeys = [] {};
     EXPECT_EQ(exitreason, EXIT_LEVELDONE);
     EXPECT_EQ(frames, pressedAt + 2) << "the level ends in the frame of the new press";
     EXPECT_EQ(playeractor->tilex, 23);
@@ -385,7 +387,6 @@ TEST_F(Frames, AfterThirtySecondsStandingStillAnIdleFaceShows)
             exitreason = EXIT_ABORT;
     };
     RunPlayLoop();
-    checkplaykeys = [] {};
     EXPECT_TRUE(faceAtReset == GR_FACE_IDLE_FIRST || faceAtReset == GR_FACE_IDLE_FIRST + 1)
         << faceAtReset;
     EXPECT_GT(ticsAtReset, 2100);

@@ -10,6 +10,7 @@
 #include "br_play.h"
 #include "br_state.h"
 #include "br_world.h"
+#include "pl_calls.h"
 #include "pl_clock.h"
 #include "support/process.h"
 #include "world_maps.h"
@@ -39,17 +40,12 @@ protected:
     void SetUp() override
     {
         PL_UseVirtualClock();
-        objectspawns = defaultobjectspawns;
-        objectspawns.player = PlaceTestPlayer;
-        worldsoundwatch = WatchSound;
+        spawnGuard->player = PlaceTestPlayer;
         sounds.clear();
         frametics = 4;
     }
-    void TearDown() override
-    {
-        objectspawns = defaultobjectspawns;
-        worldsoundwatch = nullptr;
-    }
+    PL_CallsGuard<objectspawns_t> spawnGuard{objectspawns, defaultobjectspawns};
+    PL_CallsGuard<gamesoundcalls_t> soundGuard{gamesoundcalls, defaultgamesoundcalls, {WatchSound}};
 
     // Runs whole frames of the world: doors, then the push-wall.
     static void Frames(int count)

@@ -13,16 +13,7 @@ void EnemyTest::SetUp()
 {
     PlayerTest::SetUp();
     enemysounds.clear();
-    enemysoundwatch = [](int sound, bool positional, int32_t, int32_t) {
-        enemysounds.push_back({sound, positional});
-    };
     frametics = 4;
-}
-
-void EnemyTest::TearDown()
-{
-    enemysoundwatch = nullptr;
-    PlayerTest::TearDown();
 }
 
 void EnemyTest::Load(const TestMap& map, int skill)

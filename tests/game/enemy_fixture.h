@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "br_def.h"
+#include "br_game.h"
+#include "pl_calls.h"
 #include "player_fixture.h"
 
 struct EnemySoundCall {
@@ -15,7 +17,6 @@ struct EnemySoundCall {
 class EnemyTest : public PlayerTest {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
     // Loads the map like the player's tests do, then places the player on his tile again so
     // that his sight-line position is set too.
@@ -37,6 +38,12 @@ protected:
 
 public:
     static std::vector<EnemySoundCall> enemysounds;
+
+private:
+    PL_CallsGuard<gamesoundcalls_t> soundGuard{
+        gamesoundcalls, defaultgamesoundcalls, {[](int sound, bool positional, int32_t, int32_t) {
+            enemysounds.push_back({sound, positional});
+        }}};
 };
 
 constexpr int32_t Centre(int tile) { return (tile << 16) + 0x8000; }

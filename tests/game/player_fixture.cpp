@@ -54,16 +54,15 @@ void PlayerTest::SetUp()
     hits.clear();
     soundnow = 0;
     lineclear = true;
-    agentcalls.playsound = RecordSound;
-    agentcalls.soundplaying = [] { return soundnow; };
-    agentcalls.damageactor = [](objstruct* a, int d) { hits.push_back({a, d}); };
-    agentcalls.checkline = [](objstruct*) { return lineclear; };
+    agentGuard->playsound = RecordSound;
+    agentGuard->soundplaying = [] { return soundnow; };
+    agentGuard->damageactor = [](objstruct* a, int d) { hits.push_back({a, d}); };
+    agentGuard->checkline = [](objstruct*) { return lineclear; };
     frametics = 1;
 }
 
 void PlayerTest::TearDown()
 {
-    agentcalls = defaultagentcalls;
     PL_UseRealClock();
 }
 

@@ -8,6 +8,8 @@
 
 #include "br_def.h"
 #include "world_maps.h"
+#include "br_agent.h"
+#include "pl_calls.h"
 
 struct Hit {
     objstruct* actor;
@@ -27,6 +29,9 @@ protected:
     static int BarChunk(int x, int y);
     // A number field as text: ' ' for the blank digit, '?' for anything not a digit.
     static std::string BarNumber(int x, int width);
+
+    // The enemy and sound calls the player makes, replaced in SetUp.
+    PL_CallsGuard<agentcalls_t> agentGuard{agentcalls, defaultagentcalls};
 
 public:
     static std::vector<int> sounds;  // every sound the player asked for, in order

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 
+#include <unistd.h>
+
 #include "br_game.h"
 #include "br_main.h"
 #include "br_play.h"
@@ -51,18 +53,14 @@ void InstallTestMap(const TestMap& map, int slot)
     level.planes[1] = map.plane1;
     data.levels[slot] = level;
     hlv::FillPlaceholders(data);
-    // The archive keeps its level headers and plane buffers over a shut-down (a run starts it
-    // once); starting it again on new files, give them back first.
+    // Starting the archive again on new files: the shut-down gives the old ones back. The
+    // folder is made once, but every test starts in the program's own folder.
     CA_Shutdown();
-    for (maptype*& header : mapheaders) {
-        std::free(header);
-        header = nullptr;
-    }
-    for (uint16_t*& plane : mapsegs) {
-        std::free(plane);
-        plane = nullptr;
-    }
     dir->WriteDataSet(data);
+    ASSERT_EQ(chdir(dir->path().c_str()), 0);
+    std::strcpy(extension, "hlv");
+    std::strcpy(graphext, "hlv");
+    std::strcpy(audioext, "hlv");
     CA_Startup();
 }
 

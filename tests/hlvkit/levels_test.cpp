@@ -15,6 +15,7 @@
 #include "pl_clock.h"
 #include "writers.h"
 #include "support/process.h"
+#include "pl_calls.h"
 
 namespace {
 
@@ -561,8 +562,8 @@ TEST_F(ShippedLevels, GameMovesEachPushWallWhereTheMapMeansIt) {
         {1, 25, 18, di_west, 24, 18},  // the hidden stair
     };
     PL_UseVirtualClock();
-    objectspawns = defaultobjectspawns;
-    objectspawns.player = PlaceTestPlayer;
+    PL_CallsGuard<objectspawns_t> spawns{objectspawns, defaultobjectspawns};
+    spawns->player = PlaceTestPlayer;
     for (const Push& p : pushes) {
         SCOPED_TRACE("level " + std::to_string(p.slot) + " push-wall at " + std::to_string(p.x) +
                      ", " + std::to_string(p.y));
@@ -590,7 +591,6 @@ TEST_F(ShippedLevels, GameMovesEachPushWallWhereTheMapMeansIt) {
         EXPECT_EQ(tilegrid[p.restx][p.resty], wall);
         EXPECT_EQ(tilegrid[p.x][p.y], 0) << "the push-wall's own tile is open";
     }
-    objectspawns = defaultobjectspawns;
 }
 
 // Both push-wall behaviours occur: one wall slides two tiles, another stops after one.

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "support/module_reset.h"
 #include "support/process.h"
 
 int main(int argc, char** argv)
@@ -18,5 +19,6 @@ int main(int argc, char** argv)
     TestTempRoot();
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::GTEST_FLAG(death_test_style) = "threadsafe";
+    InstallModuleReset();
     return RUN_ALL_TESTS();
 }

@@ -318,7 +318,7 @@ void Bosses(std::vector<Image>& out)
     rocket.fall = {345, 346, 347}, rocket.corpse = 348, rocket.scale = 0.89f;
 
     BossArt melee;
-    melee.look.tunic = C(90, 40, 110), melee.look.trousers = C(50, 40, 55),
+    melee.look.tunic = C(100, 30, 135), melee.look.trousers = C(50, 40, 55),
     melee.look.head = C(200, 150, 115);
     melee.look.skin = C(205, 150, 110), melee.look.boots = C(30, 25, 25),
     melee.look.belt = C(60, 40, 30);

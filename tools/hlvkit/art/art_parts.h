@@ -20,6 +20,10 @@ std::vector<Image> MakeTiles();
 // Pictures 3..127 by chunk number (entries below 3 and above 127 stay empty).
 void MakePictures(std::array<std::optional<Image>, kGraphicsChunks>& pictures);
 void MakeHudPictures(std::array<std::optional<Image>, kGraphicsChunks>& pictures);
+// The machine gun alone, as the hand holds it (barrel along -z, grip down, magazine to +x);
+// the weapon in hand and the pickup on the floor are the same gun.
+struct Model;
+Model MachineGunModel();
 // Side view of weapon 0..3 (knife, pistol, machine gun, chain gun) centred near (ox, oy).
 void DrawGunSide(Canvas& cv, int weapon, float ox, float oy, float s);
 // The player's face, 24 x 32, as the status bar shows it.

@@ -111,8 +111,11 @@ Model BuildHuman(const Look& lk, const Pose& p)
             top.ellipsoid({0, H(41.5f - b * 3.5f), 4.45f * g}, {0.6f, 0.6f, 0.4f}, lk.trim);
         top.box({0, H(43.5f), 4.2f * g}, {5.0f * g, 0.5f, 0.5f}, lk.tunic * 0.8f);
     }
-    if (lk.apron)
-        top.box({0, H(29), 4.9f * g}, {5.5f * g, H(8), 0.5f}, C(200, 190, 170), RotX(-6));
+    if (lk.apron) {  // a leather apron curving over the belly and thighs, with its neck strap
+        top.cylinder({0, H(28), 3.6f * g}, 5.4f * g, H(8.5f), C(120, 78, 46)).size.z = 1.4f * g;
+        top.capsule({-3.2f * g, H(37), 4.2f * g}, {0, H(44.5f), 3.2f * g}, 0.7f, C(90, 58, 34));
+        top.capsule({3.2f * g, H(37), 4.2f * g}, {0, H(44.5f), 3.2f * g}, 0.7f, C(90, 58, 34));
+    }
     if (lk.robe) {  // a long robe from the belt down, wider at the hem
         top.ellipsoid({0, H(19), 0}, {7.6f * g, H(11.5f), 5.4f * g}, lk.tunic);
         top.ellipsoid({0, H(9), 0}, {8.6f * g, H(6), 6.2f * g}, lk.tunic * 1.1f);

@@ -237,7 +237,7 @@ Bound BoundOf(const Prim& p)
 void Render(Canvas& cv, const Model& m, const View& v)
 {
     const M3 cam = RotX(v.elevation) * RotY(v.yaw);  // model -> camera
-    const V3 light = Norm({-0.55f, 0.65f, 0.6f});
+    const V3 light = Norm(v.light);
     const V3 half = Norm(light + V3{0, 0, 1});
     std::vector<Bound> bounds;
     for (const Prim& p : m.prims)

@@ -88,6 +88,8 @@ struct View {
     // front of the plane z = 0, level with picture row `horizonY` above cx; the plane keeps
     // `scale`, nearer parts grow and farther ones shrink towards that point.
     float eye = 0, horizonY = 0;
+    // Where the light comes from, in camera space (x right, y up, z towards the viewer).
+    V3 light{-0.55f, 0.65f, 0.6f};
 };
 
 // Renders over `cv` (which keeps what is already there where nothing is hit).

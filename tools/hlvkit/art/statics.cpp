@@ -477,6 +477,23 @@ Canvas Clip(bool box)
     return cv;
 }
 
+// The machine gun of the player's hands dropped on the floor, seen from its right side and a
+// little above: muzzle to the right, resting on its grip and the jacket's nose, the magazine
+// sticking out towards the viewer.
+Canvas MachineGunItem()
+{
+    Canvas cv = SpriteCanvas();
+    Shadow(cv, 21);
+    Model g = MachineGunModel();
+    g.transform(RotY(-90), {0, 0, -12}, {0, 0, 12});  // centred on the spot it lies on
+    g.transform(RotZ(-13), {0, 0, 0});  // the muzzle down on the floor, the grip's heel too
+    g.transform(M3{}, {0, 0, 0}, {-1, -g.lowest(), 0});
+    View v;
+    v.elevation = 24, v.scale = 1.3f, v.groundY = 61.5f, v.light = {-0.3f, 0.75f, 0.6f};
+    Render(cv, g, v);
+    return cv;
+}
+
 Canvas GunItem(int weapon)
 {
     Canvas cv = SpriteCanvas();
@@ -663,7 +680,7 @@ void MakeStatics(std::vector<Image>& s)
     c = Food(false), s[26] = Done(c);
     c = FirstAid(), s[27] = Done(c);
     c = Clip(false), s[28] = Done(c);
-    c = GunItem(2), s[29] = Done(c);
+    c = MachineGunItem(), s[29] = Done(c);
     c = GunItem(3), s[30] = Done(c);
     for (int t = 0; t < 4; t++)
         s[31 + t] = Solid(Treasure(t), 25, 1.6f);

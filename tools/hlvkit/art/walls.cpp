@@ -620,31 +620,93 @@ void Grate(Canvas& cv, int tint)
     }
 }
 
-// Two chains hanging from iron rings, ending in shackles: links alternate face-on and edge-on.
+// An iron ring of radii rx, ry and thickness `thick`, shaded as a round bar lit from the upper
+// left, with its shadow thrown on the wall below right. With `open` > 0 a gap of that many
+// radians is left at the bottom (the mouth of a shackle).
+void IronRing(Canvas& cv, float cx, float cy, float rx, float ry, float thick, float open = 0)
+{
+    const Col iron = C(50, 48, 52);
+    for (int pass = 0; pass < 2; pass++) {
+        float ox = pass ? 0 : 1.6f, oy = pass ? 0 : 1.8f;
+        for (int y = int(cy - ry - 2); y <= int(cy + ry + 2); y++)
+            for (int x = int(cx - rx - 2); x <= int(cx + rx + 2); x++) {
+                if (!cv.in(x, y))
+                    continue;
+                float dx = x + 0.5f - cx - ox, dy = y + 0.5f - cy - oy;
+                float ang = std::atan2(dx, dy);  // 0 straight down
+                if (open > 0 && std::fabs(ang) < open / 2)
+                    continue;
+                // Distance from the ring's centre line, in texels.
+                float d = std::hypot(dx / rx, dy / ry), mid = 1 - thick / 2 / std::min(rx, ry);
+                float across = (d - mid) * std::min(rx, ry) / (thick / 2);  // -1 inside .. 1 out
+                if (std::fabs(across) > 1)
+                    continue;
+                if (!pass) {
+                    cv.at(x, y) = cv.at(x, y) * 0.55f;
+                    continue;
+                }
+                // The bar's normal: outwards on the outer half, inwards on the inner half.
+                float nx = dx / std::max(0.01f, std::hypot(dx, dy)) * across,
+                      ny = dy / std::max(0.01f, std::hypot(dx, dy)) * across;
+                float lit = 0.55f - 0.7f * (nx * 0.6f + ny * 0.8f) +
+                            0.35f * std::sqrt(std::max(0.0f, 1 - across * across));
+                Col c = iron * (0.55f + lit);
+                if (lit > 0.9f)
+                    c = Mix(c, C(205, 203, 208), std::min(1.0f, (lit - 0.9f) * 2.5f));
+                cv.at(x, y) = c;
+            }
+    }
+}
+
+// A link seen edge-on: a short round bar, lit on its left.
+void IronBar(Canvas& cv, float cx, float y0, float y1, float half)
+{
+    const Col iron = C(50, 48, 52);
+    for (int y = int(y0); y <= int(y1 + 2); y++)
+        for (int x = int(cx - half - 1); x <= int(cx + half + 3); x++)
+            if (cv.in(x, y) && std::fabs(x + 0.5f - cx - 1.6f) <= half && y >= y0 + 1.8f &&
+                y <= y1 + 1.8f)
+                cv.at(x, y) = cv.at(x, y) * 0.55f;
+    for (int y = int(y0); y <= int(y1); y++)
+        for (int x = int(cx - half - 1); x <= int(cx + half + 1); x++) {
+            float u = (x + 0.5f - cx) / half;
+            if (!cv.in(x, y) || std::fabs(u) > 1)
+                continue;
+            float lit = 0.9f - 0.7f * u + 0.2f * std::sqrt(1 - u * u);
+            Col c = iron * (0.45f + lit * 0.7f);
+            if (lit > 1.15f)
+                c = Mix(c, C(205, 203, 208), 0.6f);
+            cv.at(x, y) = c;
+        }
+}
+
+// Two heavy chains hanging from iron staples, ending in open shackles: links alternate
+// face-on and edge-on, thick enough to read as chains from across a room, each throwing its
+// shadow on the stone.
 void Chains(Canvas& cv)
 {
     for (int k = 0; k < 2; k++) {
-        float x = 20 + k * 24;
-        Disc(cv, x + 1, 7, 4, C(14, 12, 12), 0.6f);
-        Disc(cv, x, 6, 3.5f, C(110, 108, 112));
-        Disc(cv, x, 6, 1.8f, C(30, 28, 30));
-        int links = k ? 6 : 8;
+        float x = 19.5f + k * 25;
+        // The staple: a plate with two bolts, the ring through it.
+        Rect(cv, int(x) - 4 + 1, 3 + 1, 9, 6, C(16, 14, 14), 0.5f);
+        Rect(cv, int(x) - 4, 3, 9, 6, C(58, 56, 60));
+        Rect(cv, int(x) - 4, 3, 9, 1, C(130, 128, 134));
+        Rect(cv, int(x) - 4, 8, 9, 1, C(30, 28, 30));
+        for (int b : {-2, 3})
+            Disc(cv, x + b - 0.5f, 5.5f, 1.0f, C(150, 148, 154));
+        IronRing(cv, x, 10.5f, 3.2f, 3.2f, 1.9f);
+        int links = k ? 5 : 7;
+        float y = 13.0f;
         for (int i = 0; i < links; i++) {
-            float y = 12 + i * 5.2f;
-            if (i % 2 == 0) {
-                Ellipse(cv, x + 1, y + 1, 2.6f, 3.4f, C(14, 12, 12), 0.5f);
-                Ellipse(cv, x, y, 2.6f, 3.4f, C(96, 94, 100));
-                Ellipse(cv, x - 0.6f, y - 0.8f, 1.2f, 1.6f, C(170, 170, 178));
-                Ellipse(cv, x, y, 1.1f, 1.9f, C(20, 18, 20));
-            } else {
-                Rect(cv, int(x) - 1, int(y) - 3, 2, 7, C(120, 118, 124));
-                Rect(cv, int(x) - 1, int(y) - 3, 1, 7, C(175, 175, 182));
-            }
+            if (i % 2 == 0)
+                IronBar(cv, x, y, y + 6.5f, 1.3f), y += 5.0f;
+            else
+                IronRing(cv, x, y + 3.3f, 2.9f, 4.2f, 1.9f), y += 5.6f;
         }
-        float end = 12 + links * 5.2f;
-        Ellipse(cv, x, end + 2, 4.2f, 3.5f, C(80, 78, 84));
-        Ellipse(cv, x, end + 2.5f, 2.6f, 2.0f, C(20, 18, 20));
-        Line(cv, x - 4, end + 0.5f, x + 4, end + 0.5f, 1.2f, C(150, 150, 156));
+        // The shackle: a broad open cuff on a short bar, its hinge bolt showing.
+        IronBar(cv, x, y, y + 3.0f, 1.3f);
+        IronRing(cv, x, y + 7.8f, 5.2f, 4.6f, 2.3f, 0.9f);
+        Disc(cv, x - 4.6f, y + 7.5f, 1.3f, C(150, 148, 154));
     }
 }
 

@@ -95,58 +95,78 @@ void Knife(Model& m, int f)
     Fist(m, grip, up, 1, 1.05f);
 }
 
+// Neutral steel, so its light top, mid-grey back and dark flank all fall on the palette's grey
+// ramp instead of splitting between greys and blues; a walnut grip below it.
+const Col kGun = C(150, 150, 154), kGunDark = C(88, 88, 92), kGunBlack = C(30, 30, 30),
+          kWalnut = C(120, 66, 34), kWalnutDark = C(70, 38, 20);
+
 void Pistol(Model& m, int f)
 {
-    const float lift[5] = {0, 1, 2.5f, 0.5f, 0}, kick[5] = {0, 0, 2.5f, 3.5f, 1},
-                slide[5] = {0, 0, 1.0f, 3.2f, 1.0f};
+    const float lift[5] = {0, 1.0f, 2.0f, 0.5f, 0}, kick[5] = {0, 0, 2.5f, 3.5f, 1},
+                slide[5] = {0, 0, 1.2f, 3.4f, 1.0f}, tip[5] = {0, 2, 5, 8, 3};
     Model g;
     float sb = slide[f];
-    // The slide along the view, the frame under it, sights, hammer and the grip down into the hand.
-    g.box({0, 15.5f, -13 + sb}, {2.4f, 2.3f, 13}, kSteel);
-    g.box({0, 17.9f, -13 + sb}, {1.3f, 0.25f, 12.5f},
-          kSteelDark);  // the sighting rib along the top
-    g.box({0, 12.0f, -9}, {2.1f, 1.4f, 10}, kSteelDark);
-    g.box({0, 18.8f, -24.5f + sb}, {0.45f, 0.9f, 0.8f}, kSteel);  // front sight
+    // The slide: a box with a rounded top running away from the eye, so its lit top narrows
+    // towards the muzzle while the flat back faces the eye.
+    const float top = 17.6f, back = 2.0f, len = 25.0f;
+    g.box({0, 14.6f, back - len / 2 + sb}, {3.1f, 1.9f, len / 2}, kGun);
+    g.cylinder({0, 16.2f, back - len / 2 + sb}, 3.1f, len / 2, kGun, kAlongZ).size.z = 1.45f;
+    g.box({0, top + 0.15f, back - len / 2 + 1 + sb}, {0.7f, 0.2f, len / 2 - 2.5f},
+          kGunDark);  // the sighting rib
+    // Cocking serrations at the back of each flank and the ejection port on the right.
+    for (float x : {-3.15f, 3.15f})
+        for (int k = 0; k < 4; k++)
+            g.box({x, 15.0f, back - 1.6f - k * 1.2f + sb}, {0.12f, 1.5f, 0.32f}, kGunBlack);
+    g.box({3.15f, 15.9f, -9.5f + sb}, {0.15f, 1.0f, 2.6f}, f == 3 ? kBrass : kGunBlack);
+    // The back of the slide: a darker plate with the rear sight's two posts and notch.
+    g.box({0, 15.0f, back + 0.15f + sb}, {2.4f, 1.4f, 0.2f}, kGunDark);
     for (float x : {-1.5f, 1.5f})
-        g.box({x, 18.7f, -0.8f + sb}, {0.6f, 0.9f, 0.6f}, kSteel);                // rear sight
-    g.box({2.45f, 16.0f, -8 + sb}, {0.2f, 1.1f, 2.4f}, f == 3 ? kBrass : kBore);  // ejection port
-    g.box({0, 15.5f, 0.2f + sb}, {1.7f, 1.6f, 0.3f}, kSteelDark);  // the back plate of the slide
+        g.box({x, top + 0.6f, back - 0.8f + sb}, {0.7f, 0.7f, 0.6f}, kGunBlack);
+    g.box({0, top + 1.1f, -21.5f + sb}, {0.5f, 1.1f, 0.9f}, kGunDark);  // front sight
+    // The barrel's end below the slide's nose, its bore dark.
+    g.cylinder({0, 14.4f, -23.6f}, 1.3f, 0.7f, kGunDark, kAlongZ);
+    g.cylinder({0, 14.4f, -24.35f}, 0.7f, 0.1f, kGunBlack, kAlongZ);
+    // The frame under the slide, a little narrower, with the trigger guard and trigger.
+    g.box({0, 11.9f, -9.0f}, {2.6f, 1.0f, 10.5f}, kGunDark);
+    g.capsule({0, 9.2f, -3.4f}, {0, 8.6f, -6.6f}, 0.7f, kGunDark);
+    g.capsule({0, 8.6f, -6.6f}, {0, 10.9f, -8.0f}, 0.7f, kGunDark);
+    g.capsule({0, 10.8f, -3.8f}, {0, 9.4f, -4.4f}, 0.45f, kGunBlack);  // trigger
+    g.box({0, 17.0f, back + 0.8f + sb * 0.5f}, {0.9f, 1.1f, 0.8f}, kGunBlack,
+          RotX(-20));  // hammer
+    // The grip, raked back, walnut panels on a steel backstrap, and the magazine's floor plate.
+    g.box({0, 7.2f, 0.6f}, {2.5f, 5.2f, 2.5f}, kWalnut, RotX(-14));
+    g.box({0, 7.2f, 3.1f}, {1.6f, 5.2f, 0.35f}, kGunDark, RotX(-14));
+    g.box({0, 1.9f, 1.9f}, {2.6f, 0.5f, 2.7f}, kGunBlack, RotX(-14));
     for (int k = 0; k < 3; k++)
-        g.box({2.5f, 15.5f, -1.5f - k * 1.1f + sb}, {0.15f, 1.6f, 0.3f},
-              kSteelDark);                                               // grip serrations
-    g.box({0, 16.8f, 1.2f}, {0.8f, 1.1f, 0.9f}, kSteelDark, RotX(-20));  // hammer
-    g.box({0, 7.5f, 0.8f}, {2.0f, 5.5f, 2.6f}, kGrip, RotX(-16));
-    g.capsule({0, 9.2f, -4.5f}, {0, 7.6f, -5.8f}, 0.8f, kSteelDark);  // trigger guard
-    Fist(g, {0.3f, 8.0f, 0.8f}, {0, 1, 0.28f}, 1);
-    g.capsule({-2.8f, 13.0f, -1.0f}, {-2.6f, 13.3f, -7.5f}, 1.0f,
-              kSkin);  // the thumb along the frame
+        g.box({2.55f, 9.0f - k * 1.8f, 0.2f + k * 0.45f}, {0.1f, 0.35f, 1.8f}, kWalnutDark,
+              RotX(-14));  // checkering grooves
+    // The right hand seen from behind: the back of the hand flat against the grip, four
+    // knuckles wrapping its front, the thumb forward along the left of the frame and the
+    // trigger finger along the guard.
+    g.capsule({0.9f, 3.6f, 3.0f}, {0.5f, 8.8f, 1.9f}, 3.0f, kSkin);
+    for (int i = 0; i < 4; i++) {
+        float y = 8.6f - i * 1.75f, z = -2.4f + i * 0.45f;
+        g.capsule({3.3f, y, z + 1.2f}, {-2.4f, y - 0.2f, z - 0.4f}, 0.95f,
+                  i % 2 ? kSkinDark : kSkin);
+    }
+    g.capsule({-2.6f, 10.2f, 1.6f}, {-3.0f, 12.2f, -1.5f}, 1.1f, kSkin);
+    g.capsule({-3.0f, 12.2f, -1.5f}, {-3.0f, 12.4f, -6.5f}, 0.95f, kSkin);  // thumb
+    g.capsule({3.0f, 11.0f, -1.6f}, {2.9f, 10.6f, -5.8f}, 0.9f, kSkin);     // trigger finger
     if (f == 3)
-        g.box({5.5f, 20, -7}, {1.0f, 0.6f, 0.6f}, kBrass, RotZ(30));  // the spent case
-    g.transform(RotY(-9), {0, 8, 0}, {-1.5f, 0, 0});
-    g.transform(RotX(kick[f] * 3), {0, 8, 0}, {0, lift[f], kick[f] * 0.8f});
+        g.box({6.5f, 21, -8}, {1.0f, 0.6f, 0.6f}, kBrass, RotZ(30));  // the spent case
+    g.transform(RotY(-13), {0, 8, 0}, {-0.5f, 0, 0});
+    // The muzzle rises on the shot: the gun turns back about the wrist.
+    g.transform(RotX(tip[f]), {0, 6, 2}, {0, 1.5f + lift[f], kick[f] * 0.8f});
     m.append(g);
-    Arm(m, V3{-0.7f, 3.5f, 4.5f} + V3{0, lift[f], kick[f]}, {6, -30, 30}, 5.6f);
+    Arm(m, V3{1.0f, 3.5f, 4.2f} + V3{0, lift[f], kick[f]}, {6, -24, 20}, 4.4f);
     if (f == 2)
-        Flash(m, {3.0f, 15.5f + lift[f] + 2.0f, -27 + kick[f]}, 8.0f, 0);
+        Flash(m, {4.6f, 19.8f + lift[f], -29 + kick[f]}, 6.8f, 0);
 }
 
 void MachineGun(Model& m, int f)
 {
     const float lift[5] = {0, 1, 2, 1, 0}, kick[5] = {0, 0, 2.0f, 1.2f, 0.5f};
-    Model g;
-    // The receiver, a barrel in its cooling jacket along the view, a magazine out to the right.
-    g.box({0, 14, -8}, {3.0f, 2.8f, 11}, kBlued);
-    g.box({0, 16.9f, -8}, {2.0f, 0.2f, 10.5f}, kSteel);
-    g.cylinder({0, 14.5f, -26}, 2.3f, 8.0f, kSteelDark, kAlongZ);
-    for (int k = 0; k < 4; k++)
-        g.cylinder({0, 14.5f, -21.5f - k * 3.2f}, 2.45f, 0.55f, kBore,
-                   kAlongZ);  // cooling holes as rings
-    g.cylinder({0, 14.5f, -35.5f}, 1.2f, 1.6f, kSteel, kAlongZ);
-    g.box({0, 18.0f, -33}, {0.4f, 1.0f, 0.7f}, kSteel);                    // front sight
-    g.box({0, 18.0f, 1.5f}, {1.6f, 1.0f, 0.6f}, kSteel);                   // rear sight
-    g.box({5.8f, 11.5f, -10}, {3.4f, 1.3f, 1.7f}, kSteelDark, RotZ(-18));  // magazine
-    g.box({-3.6f, 15.5f, -4}, {1.0f, 0.7f, 0.7f}, kSteel);                 // cocking handle
-    g.box({0, 8.5f, 1.5f}, {1.9f, 5, 2.4f}, kGrip, RotX(-14));
+    Model g = MachineGunModel();
     Fist(g, {0.3f, 8.6f, 1.5f}, {0, 1, 0.25f}, 1);
     // The left hand holds the jacket from below, its fingers curled over the top.
     Fist(g, {-3.0f, 12.5f, -19}, {0, 0, -1}, -1, 1.05f);
@@ -202,6 +222,25 @@ void ChainGun(Model& m, int f)
 
 }  // namespace
 
+Model MachineGunModel()
+{
+    Model g;
+    // The receiver, a barrel in its cooling jacket along the view, a magazine out to the right.
+    g.box({0, 14, -8}, {3.0f, 2.8f, 11}, kBlued);
+    g.box({0, 16.9f, -8}, {2.0f, 0.2f, 10.5f}, kSteel);
+    g.cylinder({0, 14.5f, -26}, 2.3f, 8.0f, kSteelDark, kAlongZ);
+    for (int k = 0; k < 4; k++)
+        g.cylinder({0, 14.5f, -21.5f - k * 3.2f}, 2.45f, 0.55f, kBore,
+                   kAlongZ);  // cooling holes as rings
+    g.cylinder({0, 14.5f, -35.5f}, 1.2f, 1.6f, kSteel, kAlongZ);
+    g.box({0, 18.0f, -33}, {0.4f, 1.0f, 0.7f}, kSteel);                    // front sight
+    g.box({0, 18.0f, 1.5f}, {1.6f, 1.0f, 0.6f}, kSteel);                   // rear sight
+    g.box({5.8f, 11.5f, -10}, {3.4f, 1.3f, 1.7f}, kSteelDark, RotZ(-18));  // magazine
+    g.box({-3.6f, 15.5f, -4}, {1.0f, 0.7f, 0.7f}, kSteel);                 // cocking handle
+    g.box({0, 8.5f, 1.5f}, {1.9f, 5, 2.4f}, kGrip, RotX(-14));
+    return g;
+}
+
 void MakeWeapons(std::vector<Image>& s)
 {
     for (int w = 0; w < 4; w++)
@@ -214,7 +253,10 @@ void MakeWeapons(std::vector<Image>& s)
             default: ChainGun(m, f); break;
             }
             Canvas cv = SpriteCanvas();
-            Render(cv, m, HandView());
+            View v = HandView();
+            if (w == 1)  // lit from above and ahead: a bright top over a darker back and flank
+                v.light = {-0.4f, 0.85f, 0.42f};
+            Render(cv, m, v);
             Outline(cv);
             s[401 + w * 5 + f] = ToImage(cv, true);
         }
