@@ -283,9 +283,7 @@ void VL_SetVGAPlaneMode()
         videoSurface = displaySurface;
     }
     if (!displaySurface) {
-        std::printf("Unable to set %ix%ix8 video mode: %s\n", SW(), SH(), SDL_GetError());
-        std::fflush(stdout);
-        std::exit(1);
+        ExitProgram("Unable to set %ix%ix8 video mode: %s", SW(), SH(), SDL_GetError());
     }
     SDL_ShowCursor(SDL_DISABLE);
 
@@ -301,9 +299,7 @@ void VL_SetVGAPlaneMode()
         SDL_FreeSurface(screenBuffer);
     screenBuffer = SDL_CreateRGBSurface(SDL_SWSURFACE, SW(), SH(), 8, 0, 0, 0, 0);
     if (!screenBuffer) {
-        std::printf("Unable to create screen buffer surface: %s\n", SDL_GetError());
-        std::fflush(stdout);
-        std::exit(1);
+        ExitProgram("Unable to create screen buffer surface: %s", SDL_GetError());
     }
     SDL_SetColors(screenBuffer, const_cast<SDL_Color*>(gamepal), 0, 256);
 
