@@ -4,7 +4,10 @@
 // render of the same scene and a memcpy of a frame at the display's pixel size, all in the
 // same run.
 //
-//   build/bench/bench_present [frames]
+//   build/bench/bench_present [frames] [--display :N]
+//
+// The Xvfb server takes the first free display number unless --display names one (on a
+// machine shared with others, one of your own).
 //
 // Exits 2 when a target is missed: at 1920x1200 a present within 3x the memcpy of its frame
 // and a palette change plus present within 1.2x a present; at 640x400 render plus present at
@@ -32,7 +35,7 @@ struct Xvfb {
     pid_t pid = -1;
     std::string display;
 
-    explicit Xvfb(const char* screen)
+    Xvfb(const char* screen, const char* wanted)
     {
         int fds[2];
         if (pipe(fds) != 0)
@@ -45,8 +48,12 @@ struct Xvfb {
             dup2(null, 2);
             close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten",
-                   "tcp", "-noreset", static_cast<char*>(nullptr));
+            if (wanted)
+                execlp("Xvfb", "Xvfb", wanted, "-displayfd", fd.c_str(), "-screen", "0", screen,
+                       "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+            else
+                execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen,
+                       "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
@@ -99,7 +106,14 @@ constexpr const bench::Scene& kScene = bench::kScenes[1];  // the corridor with 
 
 int main(int argc, char* argv[])
 {
-    const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
+    int frames = 300;
+    const char* wantedDisplay = nullptr;
+    for (int i = 1; i < argc; i++) {
+        if (std::strcmp(argv[i], "--display") == 0 && i + 1 < argc)
+            wantedDisplay = argv[++i];
+        else
+            frames = std::max(1, std::atoi(argv[i]));
+    }
 
     bench::Data data("bench_present");
     if (!data.ok)
@@ -120,7 +134,7 @@ int main(int argc, char* argv[])
     }
     SDL_Quit();
 
-    Xvfb x("1920x1200x24");
+    Xvfb x("1920x1200x24", wantedDisplay);
     if (x.display.empty()) {
         std::printf("bench_present: no Xvfb server could be started (package xvfb)\n");
         return 1;

@@ -1,13 +1,15 @@
 // Renderer benchmark: whole frames (floor, ceiling, walls, sprites, weapon and the copy to the
 // display surface) of fixed scenes at three screen sizes, headless on SDL's dummy video driver,
-// each against two floors of its frame size measured in the same run: the game's floor (every
-// pixel written once, then the frame copied once through the copy the game uses) and the plain
-// floor (one memset of the frame and one memcpy of it, as the C library does them).
+// each against two floors of its frame size, measured frame by frame beside it: the game's
+// floor (every pixel written once, then the frame copied once through the copy the game uses)
+// and the plain floor (one memset of the frame and one memcpy of it, as the C library does
+// them).
 //
-//   build/bench/bench_render [frames] [--bmp DIR] [--scene NAME]
+//   build/bench/bench_render [frames] [--bmp DIR] [--scene NAME] [--size WIDTH]
 //
 // With --bmp the last frame of every scene is saved as DIR/SCENE-WxH.bmp for a look; with
-// --scene only the scenes whose name contains NAME are drawn (for a profiler).
+// --scene only the scenes whose name contains NAME are drawn, and with --size only the screen
+// of that width (both for a profiler).
 // Exits 2 when a target is missed: at 1920x1200 every scene within 2x the game's floor, and at
 // 640x400 every scene at 4000 frames a second or more. Run it on one core (taskset -c N).
 #include "br_view.h"
@@ -23,59 +25,70 @@ constexpr double kWideFloorRatio = 2.0;  // 1920x1200, x the game's floor
 constexpr double kSmallFps = 4000.0;     // 640x400
 
 // The game's floor: every pixel of the frame written once, then shown as the game shows it.
-double FloorFrameMs(int frames)
+double FloorFrame(int f)
 {
-    std::vector<double> times;
-    for (int f = -10; f < frames; f++) {
-        const auto t0 = Clock::now();
-        uint8_t* pixels = VL_LockSurface(screenBuffer);
-        for (int y = 0; y < screenBuffer->h; y++)
-            std::memset(pixels + y * screenBuffer->pitch, (f + y) & 0xFF,
-                        static_cast<size_t>(screenBuffer->w));
-        VL_UnlockSurface(screenBuffer);
-        VH_UpdateScreen();
-        const auto t1 = Clock::now();
-        if (f >= 0)
-            times.push_back(Ms(t0, t1));
-    }
-    return Median(times);
+    const auto t0 = Clock::now();
+    uint8_t* pixels = VL_LockSurface(screenBuffer);
+    for (int y = 0; y < screenBuffer->h; y++)
+        std::memset(pixels + y * screenBuffer->pitch, (f + y) & 0xFF,
+                    static_cast<size_t>(screenBuffer->w));
+    VL_UnlockSurface(screenBuffer);
+    VH_UpdateScreen();
+    return Ms(t0, Clock::now());
 }
 
 // The plain floor: one memset of a frame of this size and one memcpy of it.
-double PlainFloorMs(int frames)
-{
-    const size_t bytes = static_cast<size_t>(screenWidth) * screenHeight;
-    std::vector<uint8_t> frame(bytes), shown(bytes);
-    std::vector<double> times;
-    for (int f = -10; f < frames; f++) {
-        const auto t0 = Clock::now();
-        std::memset(frame.data(), f & 0xFF, bytes);
-        std::memcpy(shown.data(), frame.data(), bytes);
-        const auto t1 = Clock::now();
-        if (f >= 0)
-            times.push_back(Ms(t0, t1));
+struct PlainFloor {
+    std::vector<uint8_t> frame, shown;
+    PlainFloor()
+        : frame(static_cast<size_t>(screenWidth) * screenHeight),
+          shown(static_cast<size_t>(screenWidth) * screenHeight)
+    {
     }
-    // Keeps the copy from being left out as unused.
-    volatile uint8_t sink = shown[bytes / 2];
-    (void)sink;
-    return Median(times);
-}
+    ~PlainFloor()
+    {
+        // Keeps the copy from being left out as unused.
+        volatile uint8_t sink = shown[shown.size() / 2];
+        (void)sink;
+    }
+    double Frame(int f)
+    {
+        const auto t0 = Clock::now();
+        std::memset(frame.data(), f & 0xFF, frame.size());
+        std::memcpy(shown.data(), frame.data(), frame.size());
+        return Ms(t0, Clock::now());
+    }
+};
 
 const char* bmpDir = nullptr;
 const char* sceneFilter = nullptr;
+uint32_t sizeFilter = 0;
 
-double SceneFrameMs(const bench::Scene& scene, int frames)
+struct Figures {
+    double scene, floor, plain;  // medians, ms
+};
+
+// A scene's frames, each after a frame of both floors: on a shared machine the load changes
+// from one moment to the next, and a ratio means something only when the frames it compares
+// ran under the same load.
+Figures MeasureScene(const bench::Scene& scene, int frames)
 {
+    PlainFloor plain;
     scene.build(0);
-    std::vector<double> times;
+    std::vector<double> times, floors, plains;
     for (int f = -10; f < frames; f++) {
+        const double floor = FloorFrame(f);
+        const double plainMs = plain.Frame(f);
         if (f > 0)
             scene.build(f);
         const auto t0 = Clock::now();
         RenderFrame();
         const auto t1 = Clock::now();
-        if (f >= 0)
+        if (f >= 0) {
             times.push_back(Ms(t0, t1));
+            floors.push_back(floor);
+            plains.push_back(plainMs);
+        }
     }
     if (bmpDir) {
         std::string file = std::string(scene.name) + "-" + std::to_string(screenWidth) + "x" +
@@ -84,7 +97,7 @@ double SceneFrameMs(const bench::Scene& scene, int frames)
         const std::string name = std::string(bmpDir) + "/" + file;
         SDL_SaveBMP(screenBuffer, name.c_str());
     }
-    return Median(times);
+    return {Median(times), Median(floors), Median(plains)};
 }
 
 }  // namespace
@@ -97,6 +110,8 @@ int main(int argc, char* argv[])
             bmpDir = argv[++i];
         else if (std::strcmp(argv[i], "--scene") == 0 && i + 1 < argc)
             sceneFilter = argv[++i];
+        else if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc)
+            sizeFilter = static_cast<uint32_t>(std::atoi(argv[++i]));
         else
             frames = std::max(1, std::atoi(argv[i]));
     }
@@ -121,37 +136,60 @@ int main(int argc, char* argv[])
     } const sizes[] = {{320, 200}, {640, 400}, {1920, 1200}};
     bool met = true;
     for (const Size& size : sizes) {
+        if (sizeFilter && size.w != sizeFilter)
+            continue;
         screenWidth = size.w;
         screenHeight = size.h;
         VL_SetVGAPlaneMode();
         ChangeViewSize(21);
-        const double floor = FloorFrameMs(frames);
-        const double plain = PlainFloorMs(frames);
         char screen[32];
         std::snprintf(screen, sizeof screen, "%ux%u", size.w, size.h);
+        std::vector<Figures> figures;
+        std::vector<const char*> names;
+        for (const bench::Scene& scene : bench::kScenes) {
+            if (sceneFilter && !std::strstr(scene.name, sceneFilter))
+                continue;
+            figures.push_back(MeasureScene(scene, frames));
+            names.push_back(scene.name);
+        }
+        if (figures.empty())
+            continue;
+        // The floors over all the scenes' runs, for the record; each scene's ratios are to the
+        // floors measured beside it.
+        std::vector<double> floors, plains;
+        for (const Figures& g : figures) {
+            floors.push_back(g.floor);
+            plains.push_back(g.plain);
+        }
+        const double floor = Median(floors), plain = Median(plains);
         std::printf("%-10s %-30s %10.4f %10.0f %9.2f %9.2f\n", screen, "floor (write + copy)",
                     floor, 1000 / floor, 1.0, floor / plain);
         std::printf("%-10s %-30s %10.4f %10.0f %9.2f %9.2f\n", screen,
                     "plain floor (memset + memcpy)", plain, 1000 / plain, plain / floor, 1.0);
-        double worst = 0;
+        double worst = 0, worstFloor = 0, worstPlain = 0;
         const char* worstName = "";
-        for (const bench::Scene& scene : bench::kScenes) {
-            if (sceneFilter && !std::strstr(scene.name, sceneFilter))
-                continue;
-            const double ms = SceneFrameMs(scene, frames);
-            std::printf("%-10s %-30s %10.4f %10.0f %9.2f %9.2f\n", screen, scene.name, ms,
-                        1000 / ms, ms / floor, ms / plain);
-            if (ms > worst) {
-                worst = ms;
-                worstName = scene.name;
+        const char* worstRatioName = "";
+        for (size_t i = 0; i < figures.size(); i++) {
+            const Figures& g = figures[i];
+            std::printf("%-10s %-30s %10.4f %10.0f %9.2f %9.2f\n", screen, names[i], g.scene,
+                        1000 / g.scene, g.scene / g.floor, g.scene / g.plain);
+            if (g.scene > worst) {
+                worst = g.scene;
+                worstName = names[i];
             }
+            if (g.scene / g.floor > worstFloor) {
+                worstFloor = g.scene / g.floor;
+                worstRatioName = names[i];
+            }
+            worstPlain = std::max(worstPlain, g.scene / g.plain);
         }
+        // Each column's worst.
         std::printf("%-10s %-30s %10.4f %10.0f %9.2f %9.2f", screen, "worst", worst, 1000 / worst,
-                    worst / floor, worst / plain);
+                    worstFloor, worstPlain);
         if (size.w == 1920) {
-            const bool ok = worst / floor <= kWideFloorRatio;
-            std::printf("   %s: %s, target at most %.1f x floor", ok ? "ok" : "MISSED", worstName,
-                        kWideFloorRatio);
+            const bool ok = worstFloor <= kWideFloorRatio;
+            std::printf("   %s: %s, target at most %.1f x floor", ok ? "ok" : "MISSED",
+                        worstRatioName, kWideFloorRatio);
             met &= ok;
         } else if (size.w == 640) {
             const bool ok = 1000 / worst >= kSmallFps;

@@ -189,6 +189,29 @@ void SetUpSong(int chunk)
     fmTickCount = 0;
 }
 
+// The hook renders the chip's output lazily: the frames of the ticks that pass without a
+// register write are owed, and come out in one block just before the next write or at the end
+// of the hook's block. Fewer, larger blocks cost the core less per sample, and the samples
+// are the same as when every tick is rendered on its own. Touched only by the hook.
+int16_t* hookOut = nullptr;
+int hookOwed = 0;
+
+void RenderOwedFrames()
+{
+    if (hookOwed > 0) {
+        PL_FmUpdate(0, hookOut, hookOwed);
+        hookOut += 2 * hookOwed;
+        hookOwed = 0;
+    }
+}
+
+// A register write from the hook: what the chip owes before it is rendered first.
+void HookWrite(int reg, int value)
+{
+    RenderOwedFrames();
+    SD_FmWrite(reg, value);
+}
+
 void StepFmEffect()
 {
     if (fxCurrent != fxData) {
@@ -198,10 +221,10 @@ void StepFmEffect()
     if (!fxCurrent)
         return;
     if (*fxPtr) {
-        SD_FmWrite(0xA0, *fxPtr);
-        SD_FmWrite(0xB0, fxBlock);
+        HookWrite(0xA0, *fxPtr);
+        HookWrite(0xB0, fxBlock);
     } else {
-        SD_FmWrite(0xB0, 0);
+        HookWrite(0xB0, 0);
     }
     fxPtr++;
     if (--fxStepsLeft == 0) {
@@ -209,7 +232,7 @@ void StepFmEffect()
         fxChunk = nullptr;
         soundNumber = 0;
         soundPriority = 0;
-        SD_FmWrite(0xB0, 0);
+        HookWrite(0xB0, 0);
     }
 }
 
@@ -217,7 +240,7 @@ void StepMusic()
 {
     while (musicBytesLeft > 0 && musicNextTime <= fmTickCount) {
         musicNextTime = fmTickCount + LE_Read16(musicPtr + 2);
-        SD_FmWrite(musicPtr[0], musicPtr[1]);
+        HookWrite(musicPtr[0], musicPtr[1]);
         musicPtr += 4;
         musicBytesLeft -= 4;
     }
@@ -836,19 +859,21 @@ bool SD_MusicPlaying()
 
 void SD_MixFmOutput(void*, uint8_t* stream, int bytes)
 {
-    int16_t* out = reinterpret_cast<int16_t*>(stream);
+    hookOut = reinterpret_cast<int16_t*>(stream);
+    hookOwed = 0;
+    const bool tickBlocks = PL_FmNeedsTickBlocks();
     int frames = bytes / 4;
     for (;;) {
         if (framesLeftInTick > 0) {
-            if (framesLeftInTick >= frames) {
-                PL_FmUpdate(0, out, frames);
-                framesLeftInTick -= frames;
-                return;
-            }
-            PL_FmUpdate(0, out, framesLeftInTick);
-            out += 2 * framesLeftInTick;
-            frames -= framesLeftInTick;
+            const int n = std::min(framesLeftInTick, frames);
+            hookOwed += n;
+            framesLeftInTick -= n;
+            frames -= n;
+            if (frames == 0)
+                break;
         }
+        if (tickBlocks)
+            RenderOwedFrames();
 
         if (--fxTickDivider == 0) {
             fxTickDivider = kFxTicksPerStep;
@@ -858,4 +883,6 @@ void SD_MixFmOutput(void*, uint8_t* stream, int bytes)
             StepMusic();
         framesLeftInTick = samplesPerTick;
     }
+    RenderOwedFrames();
+    hookOut = nullptr;
 }

@@ -134,21 +134,52 @@ inline void ConvertRow(const uint8_t* from, Pixel* to, int width)
 
 // The 32-bit rows go to memory the X server reads next, not to our cache: streaming stores
 // skip reading each line in before it is overwritten, which is most of the cost otherwise.
-inline void ConvertRow32(const uint8_t* from, uint32_t* to, int width)
+// With `shown` the row's indices are stored there on the way, from the same loads. Sixteen
+// equal indices in a row (the ceiling, the floor, wide walls) take one look-up for all.
+inline void ConvertRow32(const uint8_t* from, uint32_t* to, uint8_t* shown, int width)
 {
     int x = 0;
 #if defined(__SSE2__)
-    for (; x < width && (reinterpret_cast<uintptr_t>(to + x) & 15) != 0; x++)
+    for (; x < width && (reinterpret_cast<uintptr_t>(to + x) & 15) != 0; x++) {
+        if (shown)
+            shown[x] = from[x];
         to[x] = displayPixel[from[x]];
-    for (; x + 4 <= width; x += 4) {
-        const __m128i v = _mm_set_epi32(
-            static_cast<int>(displayPixel[from[x + 3]]), static_cast<int>(displayPixel[from[x + 2]]),
-            static_cast<int>(displayPixel[from[x + 1]]), static_cast<int>(displayPixel[from[x]]));
-        _mm_stream_si128(reinterpret_cast<__m128i*>(to + x), v);
+    }
+    const bool shownAligned = shown && (reinterpret_cast<uintptr_t>(shown + x) & 15) == 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m128i index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
+        if (shownAligned)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(shown + x), index);
+        else if (shown)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(shown + x), index);
+        __m128i first = _mm_unpacklo_epi8(index, index);
+        first = _mm_shuffle_epi32(_mm_unpacklo_epi16(first, first), 0);
+        __m128i* out = reinterpret_cast<__m128i*>(to + x);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(index, first)) == 0xFFFF) {
+            const __m128i v = _mm_set1_epi32(static_cast<int>(displayPixel[from[x]]));
+            _mm_stream_si128(out, v);
+            _mm_stream_si128(out + 1, v);
+            _mm_stream_si128(out + 2, v);
+            _mm_stream_si128(out + 3, v);
+            continue;
+        }
+        for (int q = 0; q < 4; q++) {
+            uint32_t four;
+            std::memcpy(&four, from + x + 4 * q, 4);
+            if constexpr (SDL_BYTEORDER != SDL_LIL_ENDIAN)
+                four = SDL_Swap32(four);
+            _mm_stream_si128(out + q, _mm_set_epi32(static_cast<int>(displayPixel[four >> 24]),
+                                                    static_cast<int>(displayPixel[(four >> 16) & 255]),
+                                                    static_cast<int>(displayPixel[(four >> 8) & 255]),
+                                                    static_cast<int>(displayPixel[four & 255])));
+        }
     }
 #endif
-    for (; x < width; x++)
+    for (; x < width; x++) {
+        if (shown)
+            shown[x] = from[x];
         to[x] = displayPixel[from[x]];
+    }
 }
 
 inline void ConvertRow3(const uint8_t* from, uint8_t* to, int width)
@@ -177,13 +208,13 @@ void ConvertAndShow(const SDL_Surface* from, SDL_Surface* shown)
     const int bytes = videoSurface->format->BytesPerPixel;
     for (int y = 0; y < height; y++) {
         const uint8_t* row = static_cast<const uint8_t*>(from->pixels) + y * from->pitch;
-        if (shown)
-            std::memcpy(static_cast<uint8_t*>(shown->pixels) + y * shown->pitch, row,
-                        static_cast<size_t>(width));
+        uint8_t* shownRow = shown ? static_cast<uint8_t*>(shown->pixels) + y * shown->pitch : nullptr;
         uint8_t* to = static_cast<uint8_t*>(videoSurface->pixels) + y * videoSurface->pitch;
+        if (shownRow && bytes != 4)
+            std::memcpy(shownRow, row, static_cast<size_t>(width));
         switch (bytes) {
         case 4:
-            ConvertRow32(row, reinterpret_cast<uint32_t*>(to), width);
+            ConvertRow32(row, reinterpret_cast<uint32_t*>(to), shownRow, width);
             break;
         case 3:
             ConvertRow3(row, to, width);
@@ -253,9 +284,7 @@ void VL_SetVGAPlaneMode()
         videoSurface = displaySurface;
     }
     if (!displaySurface) {
-        std::printf("Unable to set %ix%ix8 video mode: %s\n", SW(), SH(), SDL_GetError());
-        std::fflush(stdout);
-        std::exit(1);
+        ExitProgram("Unable to set %ix%ix8 video mode: %s", SW(), SH(), SDL_GetError());
     }
     SDL_ShowCursor(SDL_DISABLE);
 
@@ -271,9 +300,7 @@ void VL_SetVGAPlaneMode()
         SDL_FreeSurface(screenBuffer);
     screenBuffer = SDL_CreateRGBSurface(SDL_SWSURFACE, SW(), SH(), 8, 0, 0, 0, 0);
     if (!screenBuffer) {
-        std::printf("Unable to create screen buffer surface: %s\n", SDL_GetError());
-        std::fflush(stdout);
-        std::exit(1);
+        ExitProgram("Unable to create screen buffer surface: %s", SDL_GetError());
     }
     SDL_SetColors(screenBuffer, const_cast<SDL_Color*>(gamepal), 0, 256);
 

@@ -122,16 +122,22 @@ const uint8_t* WallPageTexels(int page)
     return static_cast<const uint8_t*>(PM_GetPage(page));
 }
 
-// The walls are drawn a column at a time into a strip of kStrip columns that holds each
-// column as consecutive bytes; every finished strip is turned into the view's rows at once,
-// while it is still in the cache. Stores down a column of the view itself would each touch
-// another cache line.
+// The walls are drawn after the cast, a strip of kStrip columns at a time: each column goes
+// into a buffer that holds it as consecutive bytes, and the finished strip is turned into the
+// view's rows at once, while it is still in the cache. Stores down a column of the view itself
+// would each touch another cache line. Only the rows some wall of the strip reaches go through
+// the strip; the rows above and below them are plain ceiling and floor in every column of the
+// strip, and are filled as row spans straight into the view. A strip is as wide as a cache
+// line.
 constexpr int32_t kStrip = 64;
 
 struct WallStrips {
-    std::vector<uint8_t> bytes;    // kStrip columns
+    std::vector<uint8_t> bytes;    // kStrip columns of `stride` bytes
     int32_t stride = 0;            // bytes per column: the view's height
     uint8_t ceiling = 0;
+    // What each view column shows, recorded by the cast: its texel column and its height.
+    std::vector<const uint8_t*> texels;
+    std::vector<int32_t> heights;
 };
 WallStrips walls;
 
@@ -140,26 +146,57 @@ inline uint8_t* StripColumn(int32_t slot)
     return walls.bytes.data() + static_cast<size_t>(slot) * walls.stride;
 }
 
-// Rows a..b-1 of a column show the ceiling above the middle row and the floor from it on.
-inline void FillBackground(uint8_t* column, int32_t a, int32_t b)
+// Walls up to this height give at most eight rows a texel; they are drawn a row at a time,
+// without a branch that depends on the texel size.
+constexpr int32_t kRowWiseHeight = 256;
+
+// Rows a..b-1 of a column show the ceiling above the middle row and the floor from it on;
+// only the rows of the band lo..hi-1 are written.
+inline void FillBackground(uint8_t* column, int32_t a, int32_t b, int32_t lo, int32_t hi)
 {
+    a = std::max(a, lo);
+    b = std::min(b, hi);
+    if (a >= b)
+        return;
     const int32_t half = viewPixHeight / 2;
-    const int32_t split = std::clamp(half, a, std::max(a, b));
+    const int32_t split = std::clamp(half, a, b);
     if (a < split)
         std::memset(column + a, walls.ceiling, static_cast<size_t>(split - a));
     if (split < b)
         std::memset(column + split, FLOORCOLOUR, static_cast<size_t>(b - split));
 }
 
-// One texel column drawn from the bottom up. Each screen row consumes 32 units and each texel
-// supplies h, so the 64 texels cover 2h rows; walls taller than the view lose rows at both
-// ends. The rows the wall leaves show the ceiling and the floor.
-void DrawWallColumn(const uint8_t* texels, int32_t h, uint8_t* column)
+// One texel column drawn from the bottom up into rows lo..hi-1 of a column, a band that
+// holds every row the wall covers. Each screen row consumes 32 units and each texel supplies
+// h, so the 64 texels cover 2h rows; walls taller than the view lose rows at both ends. The
+// rows the wall leaves show the ceiling and the floor.
+void DrawWallColumn(const uint8_t* texels, int32_t h, uint8_t* column, int32_t lo, int32_t hi)
 {
+    const int32_t half = viewPixHeight / 2;
+    if (h > 0 && h < kRowWiseHeight) {
+        // Row k counted up from the wall's bottom row shows texel 63 - 32 k / h. The quotient
+        // comes from a 32.32 step rounded up: its error stays below 1 / h for these k, so it
+        // is exact.
+        const int32_t wallBottom = half + h - 1;
+        const int32_t first = std::min(wallBottom, viewPixHeight - 1);
+        const int32_t last = std::max(half - h, 0);
+        const uint64_t step = ((uint64_t{1} << 37) + static_cast<uint64_t>(h) - 1) /
+                              static_cast<uint64_t>(h);
+        uint64_t at = step * static_cast<uint64_t>(wallBottom - first);
+        if (first < last || (at >> 32) > 63) {
+            FillBackground(column, lo, hi, lo, hi);
+            return;
+        }
+        for (int32_t row = first; row >= last; row--, at += step)
+            column[row] = texels[63 - static_cast<int32_t>(at >> 32)];
+        FillBackground(column, lo, last, lo, hi);
+        FillBackground(column, first + 1, hi, lo, hi);
+        return;
+    }
+
     const int32_t s = h > 0 ? h : 100;
     int32_t n = h;
     int32_t j = 63;
-    const int32_t half = viewPixHeight / 2;
     const int32_t topRow = std::max(half - h, 0);
     int32_t row = half + h - 1;
 
@@ -174,10 +211,10 @@ void DrawWallColumn(const uint8_t* texels, int32_t h, uint8_t* column)
         row = viewPixHeight - 1;
     }
     if (j < 0 || row < topRow) {
-        FillBackground(column, 0, viewPixHeight);
+        FillBackground(column, lo, hi, lo, hi);
         return;
     }
-    FillBackground(column, row + 1, viewPixHeight);
+    FillBackground(column, row + 1, hi, lo, hi);
 
     int32_t left = row - topRow + 1;  // rows still to draw
     for (;;) {
@@ -216,7 +253,7 @@ void DrawWallColumn(const uint8_t* texels, int32_t h, uint8_t* column)
         if (j < 0)
             break;
     }
-    FillBackground(column, 0, row + 1);
+    FillBackground(column, lo, row + 1, lo, hi);
 }
 
 #if defined(__SSE2__)
@@ -245,49 +282,82 @@ inline void Transpose16(const uint8_t* from, size_t stride, uint8_t* to, intptr_
 }
 #endif
 
-// The strip's first `width` columns become the view's columns x0..x0+width-1.
-void StripToView(int32_t x0, int32_t width)
+// Rows lo..hi-1 of the strip's first `width` columns become those rows of the view's columns
+// x0..x0+width-1. A block of 16 rows is done across the whole strip before the next, so each
+// line of the view is written whole while it is in the cache.
+void StripToView(int32_t x0, int32_t width, int32_t lo, int32_t hi)
 {
-    const int32_t h = viewPixHeight;
     const intptr_t pitch = viewPitch;
     const size_t stride = static_cast<size_t>(walls.stride);
     const uint8_t* src = walls.bytes.data();
-    int32_t i0 = 0;
+    const int32_t vectorWidth = width & ~15;
+    int32_t y0 = lo;
 #if defined(__SSE2__)
-    for (; i0 + 16 <= width; i0 += 16) {
-        int32_t y0 = 0;
-        for (; y0 + 16 <= h; y0 += 16)
+    for (; y0 + 16 <= hi; y0 += 16)
+        for (int32_t i0 = 0; i0 < vectorWidth; i0 += 16)
             Transpose16(src + i0 * stride + y0, stride, viewPixels + y0 * pitch + x0 + i0, pitch);
-        for (; y0 < h; y0++)
-            for (int32_t i = i0; i < i0 + 16; i++)
-                viewPixels[y0 * pitch + x0 + i] = src[i * stride + y0];
-    }
+    for (int32_t y = y0; y < hi; y++)
+        for (int32_t i = 0; i < vectorWidth; i++)
+            viewPixels[y * pitch + x0 + i] = src[i * stride + y];
+#else
+    for (int32_t y = lo; y < hi; y++)
+        for (int32_t i = 0; i < vectorWidth; i++)
+            viewPixels[y * pitch + x0 + i] = src[i * stride + y];
 #endif
-    for (int32_t y = 0; y < h; y++)
-        for (int32_t i = i0; i < width; i++)
+    for (int32_t y = lo; y < hi; y++)
+        for (int32_t i = vectorWidth; i < width; i++)
             viewPixels[y * pitch + x0 + i] = src[i * stride + y];
 }
 
-// `width` neighbouring columns from x on showing the same texel column at the same height;
-// columns come in order, left to right.
-void DrawWallColumns(const uint8_t* texels, int32_t h, int32_t x, int32_t width)
+// The view's columns x0..x0+width-1 (one strip) from what the cast recorded for them.
+void DrawWallStrip(int32_t x0, int32_t width)
 {
-    for (int32_t c = x; c < x + width; c++) {
-        // A repeated column is copied from the one before, whose slot is only reused a whole
-        // strip later.
-        if (c == x)
-            DrawWallColumn(texels, h, StripColumn(c % kStrip));
+    const int32_t height = viewPixHeight;
+    const int32_t half = height / 2;
+    int32_t tallest = 0;
+    for (int32_t x = x0; x < x0 + width; x++)
+        tallest = std::max(tallest, walls.heights[x]);
+    // The band of rows some wall of the strip reaches, grown to whole 16-row blocks.
+    int32_t lo = std::max(half - tallest, 0);
+    int32_t hi = std::min(half + tallest, height);
+    if (hi <= lo)
+        hi = lo = half;
+    const int32_t blocks = (hi - lo + 15) / 16 * 16;
+    hi = std::min(lo + blocks, height);
+    lo = std::max(hi - blocks, 0);
+
+    uint8_t* view = viewPixels + x0;
+    auto fillRows = [&](int32_t from, int32_t to) {
+        for (int32_t y = from; y < to; y++) {
+            uint8_t* row = view + y * viewPitch;
+            const uint8_t colour = y < half ? walls.ceiling : FLOORCOLOUR;
+            if (width == kStrip)
+                std::memset(row, colour, kStrip);  // a few wide stores
+            else
+                std::memset(row, colour, static_cast<size_t>(width));
+        }
+    };
+    fillRows(0, lo);
+    fillRows(hi, height);
+    if (lo == hi)
+        return;
+
+    for (int32_t i = 0; i < width; i++) {
+        const int32_t x = x0 + i;
+        uint8_t* column = StripColumn(i);
+        const uint8_t* texels = walls.texels[x];
+        // A column that repeats the one before (most of them on wide screens) is copied.
+        if (i > 0 && texels == walls.texels[x - 1] && walls.heights[x] == walls.heights[x - 1])
+            std::memcpy(column + lo, StripColumn(i - 1) + lo, static_cast<size_t>(hi - lo));
+        else if (texels)
+            DrawWallColumn(texels, walls.heights[x], column, lo, hi);
         else
-            std::memcpy(StripColumn(c % kStrip), StripColumn((c - 1) % kStrip),
-                        static_cast<size_t>(walls.stride));
-        if (c % kStrip == kStrip - 1 || c == viewPixWidth - 1)
-            StripToView(c - c % kStrip, c % kStrip + 1);
+            FillBackground(column, lo, hi, lo, hi);
     }
+    StripToView(x0, width, lo, hi);
 }
 
 // The wall pass: the state of one ray and of the pending slice, local to one frame's cast.
-// Neighbouring columns that show the same texel column at the same height are drawn together
-// as one run of row spans: at wide screens most columns repeat the one before.
 struct WallPass {
     int32_t rayColumn = 0;
     int16_t rayStepX = 0, rayStepY = 0;
@@ -306,12 +376,6 @@ struct WallPass {
     int32_t sliceTexOffset = 0;
     const uint8_t* sliceTexels = nullptr;
     int32_t sliceColumn = 0;
-
-    // The run of identical columns not drawn yet.
-    const uint8_t* runTexels = nullptr;
-    int32_t runHeight = 0;
-    int32_t runColumn = 0;
-    int32_t runWidth = 0;
 
     // The cells at the next crossings; the crossing's integer part is taken unsigned, and an
     // off-map crossing is caught before its cell is read.
@@ -332,27 +396,11 @@ struct WallPass {
         return heightDividend / (z >> 8);
     }
 
-    void FlushRun()
-    {
-        if (runWidth > 0)
-            DrawWallColumns(runTexels, runHeight, runColumn, runWidth);
-        runWidth = 0;
-    }
-
-    // The pending column is complete: it joins the run when it looks exactly like it.
+    // The pending column is complete: what it shows is recorded for the strips.
     void DrawWallSlice()
     {
-        const int32_t h = columnWallHeight[sliceColumn] >> 3;
-        if (runWidth > 0 && sliceTexels == runTexels && h == runHeight &&
-            sliceColumn == runColumn + runWidth) {
-            runWidth++;
-            return;
-        }
-        FlushRun();
-        runTexels = sliceTexels;
-        runHeight = h;
-        runColumn = sliceColumn;
-        runWidth = 1;
+        walls.texels[sliceColumn] = sliceTexels;
+        walls.heights[sliceColumn] = columnWallHeight[sliceColumn] >> 3;
     }
 
     // Common end of every hit: continue the pending slice or start a new one.
@@ -748,6 +796,8 @@ void DrawWalls()
     walls.stride = viewPixHeight;
     walls.bytes.resize(static_cast<size_t>(kStrip) * viewPixHeight);
     walls.ceiling = CeilingColour();
+    walls.texels.assign(static_cast<size_t>(viewPixWidth), nullptr);
+    walls.heights.assign(static_cast<size_t>(viewPixWidth), 0);
     WallPass pass;
     pass.eyeToWest = eyeX & 0xFFFF;
     pass.eyeToEast = 0x10000 - pass.eyeToWest;
@@ -756,7 +806,16 @@ void DrawWalls()
     pass.CastRays();
     if (pass.sliceKind != SLICE_NONE)
         pass.DrawWallSlice();
-    pass.FlushRun();
+    // Strips start on cache lines of the view (the first one may be narrower), so no line is
+    // shared by two strips and written twice.
+    const int32_t misaligned = static_cast<int32_t>(reinterpret_cast<uintptr_t>(viewPixels) % kStrip);
+    int32_t x0 = 0;
+    if (misaligned != 0) {
+        x0 = std::min(kStrip - misaligned, viewPixWidth);
+        DrawWallStrip(0, x0);
+    }
+    for (; x0 < viewPixWidth; x0 += kStrip)
+        DrawWallStrip(x0, std::min(kStrip, viewPixWidth - x0));
 }
 
 // ---------------------------------------------------------------------------------------

@@ -315,6 +315,10 @@ const char* CheckDoorsAndPushWall(const StagedGame& s)
     if (!OnGrid(s.pwallx, s.pwally) || s.pwalldir > di_west || s.pwallpos >= 64 ||
         s.pwalltile >= DOORSIDEBIT)
         return "the moving wall is out of place";
+    // A wall on its way rests after two tiles and always has the next one on the map ahead.
+    if (s.pwallstate && (s.pwallstate >= 256 ||
+                         !OnGrid(s.pwallx + dirs[s.pwalldir].dx, s.pwally + dirs[s.pwalldir].dy)))
+        return "the moving wall is out of place";
     return nullptr;
 }
 

@@ -36,13 +36,14 @@ public:
 // on their first block, done at creation, so rendering on the audio thread allocates nothing.
 constexpr int kChunk = 512;
 
-// Spreads `frames` mono samples at the front of `buffer` to both sides, from the back so no
-// sample is overwritten before it is copied.
-void SpreadMono(int16_t* buffer, int frames)
+// Spreads `frames` mono samples to both sides of `stereo`. The mono samples are rendered
+// into a buffer of their own, so this is one forward pass the compiler turns into vector
+// code (in place it would have to run backwards, a sample at a time).
+void SpreadMono(const int16_t* __restrict mono, int16_t* __restrict stereo, int frames)
 {
-    for (int i = frames - 1; i >= 0; i--) {
-        buffer[2 * i + 1] = buffer[i];
-        buffer[2 * i] = buffer[i];
+    for (int i = 0; i < frames; i++) {
+        stereo[2 * i] = mono[i];
+        stereo[2 * i + 1] = mono[i];
     }
 }
 
@@ -63,12 +64,13 @@ public:
     }
     void Render(int16_t* buffer, int frames) override
     {
-        YM3812UpdateOne(chip_, buffer, frames);
-        SpreadMono(buffer, frames);
+        YM3812UpdateOne(chip_, mono_, frames);
+        SpreadMono(mono_, buffer, frames);
     }
 
 private:
     FM_OPL* chip_;
+    int16_t mono_[kChunk];
 };
 
 // A core behind the library's Copl interface.
@@ -86,10 +88,11 @@ public:
     void Write(int reg, int value) override { opl_.write(reg, value); }
     void Render(int16_t* buffer, int frames) override
     {
-        opl_.update(buffer, frames);
         if (!kStereo) {
-            SpreadMono(buffer, frames);
+            opl_.update(mono_, frames);
+            SpreadMono(mono_, buffer, frames);
         } else {
+            opl_.update(buffer, frames);
             for (int i = 0; i < frames; i++)
                 buffer[2 * i + 1] = buffer[2 * i];
         }
@@ -97,11 +100,15 @@ public:
 
 private:
     Opl opl_;
+    int16_t mono_[kChunk];
 };
 
 struct CoreKind {
     const char* name;
     std::unique_ptr<Core> (*make)(int clock, int rate);
+    // The output depends on the lengths of the blocks it is rendered in (the Ken Silverman
+    // core): it is then rendered tick by tick, as the chip is fed.
+    bool tickBlocks = false;
 };
 
 // Fastest first; the first is the default.
@@ -122,7 +129,8 @@ const CoreKind kCores[] = {
     {"kemu",
      [](int, int rate) -> std::unique_ptr<Core> {
          return std::make_unique<CoplCore<CKemuopl, false>>(rate, true, false);
-     }},
+     },
+     true},
     {"wemu",
      [](int, int rate) -> std::unique_ptr<Core> {
          return std::make_unique<CoplCore<CWemuopl, false>>(rate, true, false);
@@ -197,6 +205,11 @@ const char* PL_FmCoreName(int index)
 const char* PL_FmCurrentCore()
 {
     return chipCore >= 0 ? kCores[chipCore].name : nullptr;
+}
+
+bool PL_FmNeedsTickBlocks()
+{
+    return chipCore >= 0 && kCores[chipCore].tickBlocks;
 }
 
 void PL_FmWrite(int chipIndex, int reg, int value)

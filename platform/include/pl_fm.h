@@ -20,6 +20,10 @@ int PL_FmCoreCount();
 const char* PL_FmCoreName(int index);
 // The core of the chip made last, nullptr without a chip.
 const char* PL_FmCurrentCore();
+// True when the current core's output depends on how it is cut into blocks; the sound layer
+// then renders it a timer tick at a time. Every other core gives the same samples for one
+// long block as for many short ones.
+bool PL_FmNeedsTickBlocks();
 
 // One register write on chip 0 (address port, then data port).
 void PL_FmWrite(int chip, int reg, int value);

@@ -624,6 +624,53 @@ TEST(SoundFm, A440InstrumentSoundsAt440Hertz)
     EXPECT_NEAR(f, 440.0, 0.5);
 }
 
+// The hook renders the frames between register writes in one piece; what comes out must be
+// what a tick-by-tick rendering gives, on every core and whatever blocks the mixer asks for.
+// Blocks of one tick (63 frames at 44100 Hz) render every tick on its own. The one core whose
+// output depends on its block lengths is rendered tick by tick; for it only blocks that end
+// on a tick, or rarely inside one, compare.
+TEST(SoundFm, OutputDoesNotDependOnTheMixerBlocks)
+{
+    std::vector<Command> song = {{0x20 + 1, 0x21, 0}, {0x23 + 1, 0x21, 0}, {0x40 + 1, 0x10, 0},
+                                 {0x43 + 1, 0x00, 0}, {0x60 + 1, 0xF4, 0}, {0x63 + 1, 0xF3, 0},
+                                 {0x80 + 1, 0x45, 0}, {0x83 + 1, 0x46, 0}};
+    for (int i = 0; i < 60; i++) {
+        song.push_back({0xB1, 0, 0});
+        song.push_back({0xA1, uint8_t(40 + i * 7), 0});
+        song.push_back({0xB1, uint8_t(0x20 | 4 << 2 | (i & 1)), uint16_t(1 + i % 9)});
+    }
+    for (int c = 0; c < PL_FmCoreCount(); c++) {
+        SCOPED_TRACE(PL_FmCoreName(c));
+        setenv("BRAKMOR_OPL", PL_FmCoreName(c), 1);
+        std::vector<std::vector<int16_t>> outputs;
+        bool tickBlocks = false;
+        for (const int block : {63, 441, 4096, 100}) {
+            SoundLayer layer{Options()};
+            ASSERT_TRUE(layer.started());
+            ASSERT_EQ(samplesPerTick, 63);
+            tickBlocks = PL_FmNeedsTickBlocks();
+            ASSERT_TRUE(SD_SetSoundMode(FX_ADLIB));
+            ASSERT_TRUE(SD_SetMusicMode(MUSIC_ADLIB));
+            layer.InstallAudioChunk(kSongChunk, SongChunk(song));
+            layer.InstallFmEffect(30, FmEffectChunk(1, 5, Bytes{145, 0, 150, 160, 0, 170, 99},
+                                                    SineInstrument()));
+            SD_StartMusic(kSongChunk);
+            SD_PlaySound(30);
+            outputs.push_back(layer.Mix(22050, block));
+        }
+        int peak = 0;
+        for (int16_t v : outputs[0])
+            peak = std::max(peak, std::abs(int(v)));
+        EXPECT_GT(peak, 1000);
+        EXPECT_TRUE(outputs[1] == outputs[0]) << "blocks of 441 frames";
+        EXPECT_TRUE(outputs[2] == outputs[0]) << "blocks of 4096 frames";
+        if (!tickBlocks) {
+            EXPECT_TRUE(outputs[3] == outputs[0]) << "blocks of 100 frames";
+        }
+    }
+    unsetenv("BRAKMOR_OPL");
+}
+
 TEST(SoundFm, WithoutTheChipEverythingIsSilentAndSafe)
 {
     SoundLayer layer{Options()};

@@ -558,6 +558,36 @@ TEST_P(ConvertedScreen, FramesAndPaletteEffectsShowTheColoursOfThePaletteInEffec
     IN_Shutdown();
 }
 
+// Every pixel of a whole frame, where runs of one index (taken sixteen at a time) meet mixed
+// stretches at every offset of a row, and the rows end in a stretch shorter than sixteen.
+TEST_P(ConvertedScreen, EveryPixelOfAFrameIsConverted)
+{
+    OpenScreen(648, 400);
+    ASSERT_TRUE(VL_DisplayConverts());
+    uint8_t* pixels = VL_LockSurface(screenBuffer);
+    uint32_t seed = 12345;
+    for (uint32_t y = 0; y < screenHeight; y++) {
+        uint8_t run = static_cast<uint8_t>(y);
+        for (uint32_t x = 0; x < screenWidth; x++) {
+            seed = seed * 1103515245u + 12345u;
+            if ((seed >> 24) < 40)
+                run = static_cast<uint8_t>(seed >> 16);
+            pixels[y * screenBuffer->pitch + x] = (y / 7) % 2 ? run : static_cast<uint8_t>(seed >> 8);
+        }
+    }
+    VL_UnlockSurface(screenBuffer);
+    VH_UpdateScreen();
+    for (uint32_t y = 0; y < screenHeight; y++)
+        for (uint32_t x = 0; x < screenWidth; x++) {
+            const uint8_t index = pixels[y * screenBuffer->pitch + x];
+            ASSERT_EQ(static_cast<uint8_t*>(displaySurface->pixels)[y * displaySurface->pitch + x],
+                      index)
+                << x << "," << y;
+            ASSERT_TRUE(SameColor(WindowColour(int(x), int(y)), AsShown(gamepal[index])))
+                << x << "," << y;
+        }
+}
+
 INSTANTIATE_TEST_SUITE_P(Depths, ConvertedScreen, ::testing::Values(32, 24, 16),
                          [](const auto& info) { return std::to_string(info.param) + "bit"; });
 

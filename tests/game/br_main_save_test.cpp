@@ -527,6 +527,14 @@ TEST_F(SaveTest, FilesThatCannotBeLoadedSafelyAreRefusedAndChangeNothing)
         {"the push-wall heading 4", at(a + 5977, 1, 4), "moving wall"},
         {"the push-wall 64 into its tile", at(a + 5978, 2, 64), "moving wall"},
         {"the push-wall of wall 64", at(a + 5972, 1, 64), "moving wall"},
+        {"the push-wall past its two tiles", at(a + 5970, 2, 256), "moving wall"},
+        {"the push-wall moving off the west edge",
+         [&](Bytes& f) {
+             Put(f, a + 5970, 2, 1);
+             Put(f, a + 5973, 2, 0);
+             Put(f, a + 5977, 1, di_west);
+         },
+         "moving wall"},
     };
     // More actors than the pool: 150 guard records before the end record.
     cases.push_back({"151 actors",
