@@ -139,8 +139,10 @@ protected:
         PL_UseVirtualClock(0);
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
         OpenScreen(320, 200);
-        font = MakeFont();
-        grsegs[1] = font.data();
+        // The archive owns its chunks and frees them on shut-down (an exit in a child too).
+        const std::vector<uint8_t> font = MakeFont();
+        grsegs[1] = static_cast<uint8_t*>(std::malloc(font.size()));
+        std::memcpy(grsegs[1], font.data(), font.size());
         fontnumber = 0;
         SETFONTCOLOR(kInk, kPaper);
         MakeTiles();
@@ -152,6 +154,7 @@ protected:
         CloseScreen();
         SDL_FreeSurface(latchpics[0]);
         latchpics[0] = nullptr;
+        std::free(grsegs[1]);
         grsegs[1] = nullptr;
         PL_UseRealClock();
         SDL_Quit();
@@ -227,8 +230,6 @@ protected:
         winWidth = w;
         winHeight = h;
     }
-
-    std::vector<uint8_t> font;
 };
 
 TEST_F(TextTest, PrintTextReturnsToTheWindowEdgeAfterALineFeed)
