@@ -573,7 +573,7 @@ TEST_P(ConvertedScreen, EveryPixelOfAFrameIsConverted)
         uint8_t run = static_cast<uint8_t>(y);
         for (uint32_t x = 0; x < screenWidth; x++) {
             seed = seed * 1103515245u + 12345u;
-            if ((seed >> 24) < 40)
+            if ((seed >> 24) < (y % 7 == 3 ? 2u : 40u))  // short runs, and long ones
                 run = static_cast<uint8_t>(seed >> 16);
             uint8_t& p = pixels[y * pitch + x];
             switch (y % 7) {
