@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -378,6 +379,7 @@ int main(int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 30.0;
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+    std::signal(SIGPIPE, SIG_IGN);  // a replay that died is reported, not a silent end
     // The hook and the replay take turns on one CPU, or they would not share its load and
     // clock: unpinned, this process stays on the CPU it started on (the replay inherits it).
     cpu_set_t cpus;
