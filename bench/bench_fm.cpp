@@ -5,7 +5,7 @@
 // hook made, replayed at the frames they took effect into a second chip of the same core,
 // with the same output, checked), and the hook's own share: how much its time exceeds the
 // chip work alone. The two are timed in alternating slices of four blocks; every figure is
-// the median over the slices, the share with its quartiles beside it (see RunCore).
+// a median over pairs of slices, the share with its quartiles beside it (see RunCore).
 //
 //   build/bench/bench_fm [seconds of audio per core, default 30] [core...]
 //
@@ -256,13 +256,13 @@ bool WriteAll(int fd, const void* data, size_t size)
 // again from the same start, so that it makes the same writes at the same frames. The two
 // take turns in short slices of a few blocks, on one CPU: the hook (with the digitized
 // sounds mixed in, as the mixer does) and the same blocks replayed, each slice's output
-// checked sample for sample against the hook's. The slices take turns to go first, and each
-// figure is a median over the slices: both halves of a pair run under the same load and
-// clock speed, so the hook's share holds on a machine whose load and clock change from
-// second to second.
+// checked sample for sample against the hook's. The hook goes first in one slice and second
+// in the next, and each figure is a median over such pairs of slices: both sides of a pair
+// run under the same load and clock speed, so the hook's share holds on a machine whose load
+// and clock change from second to second.
 Result RunCore(double seconds, std::vector<uint8_t>& song, std::vector<uint8_t>& effect)
 {
-    const long slices = std::max(1L, long(seconds * kRate / kBlockFrames) / kSliceBlocks);
+    const long slices = 2 * std::max(1L, long(seconds * kRate / kBlockFrames) / (2 * kSliceBlocks));
     const long blocks = slices * kSliceBlocks;
 
     // The recording run: the writes from the chip's first on.
@@ -362,14 +362,19 @@ Result RunCore(double seconds, std::vector<uint8_t>& song, std::vector<uint8_t>&
     close(answers[0]);
     waitpid(replay, nullptr, 0);
 
+    // Each figure from two slices together, one with the hook first and one with it second:
+    // a slice that follows the other process's finds the caches less warm than one that
+    // follows its own, and the pair has one of each for both sides.
     std::vector<double> shares, replays, mixes;
-    for (const Slice& t : times) {
-        shares.push_back(t.hook / t.replay - 1);
-        replays.push_back(t.replay);
-        mixes.push_back(t.hook + t.digi);
+    for (size_t s = 0; s + 1 < times.size(); s += 2) {
+        const Slice& a = times[s];
+        const Slice& b = times[s + 1];
+        shares.push_back((a.hook + b.hook) / (a.replay + b.replay) - 1);
+        replays.push_back(a.replay + b.replay);
+        mixes.push_back(a.hook + a.digi + b.hook + b.digi);
     }
-    const double sliceAudio = double(kSliceFrames) / kRate;
-    return {sliceAudio / Quantile(mixes, 0.5), sliceAudio / Quantile(replays, 0.5),
+    const double pairAudio = 2.0 * kSliceFrames / kRate;
+    return {pairAudio / Quantile(mixes, 0.5), pairAudio / Quantile(replays, 0.5),
             Quantile(shares, 0.5), Quantile(shares, 0.25), Quantile(shares, 0.75)};
 }
 
