@@ -405,8 +405,17 @@ int main(int argc, char** argv)
         }
     }
 
-    char dir[] = "/tmp/bench_fm-XXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0 || SDL_Init(SDL_INIT_AUDIO) != 0) {
+    // The page file's folder goes on every exit of this process, the ones on an error too.
+    static char dir[] = "/tmp/bench_fm-XXXXXX";
+    if (!mkdtemp(dir)) {
+        std::perror("bench_fm: cannot make a folder in /tmp");
+        return 1;
+    }
+    std::atexit([] {
+        unlink((std::string(dir) + "/vswap.hlv").c_str());
+        rmdir(dir);
+    });
+    if (chdir(dir) != 0 || SDL_Init(SDL_INIT_AUDIO) != 0) {
         std::fprintf(stderr, "bench_fm: cannot set up (%s)\n", SDL_GetError());
         return 1;
     }
@@ -458,7 +467,5 @@ int main(int argc, char** argv)
 
     PM_Close();
     SDL_Quit();
-    unlink("vswap.hlv");
-    rmdir(dir);
     return met ? 0 : 2;
 }
