@@ -347,7 +347,7 @@ Canvas Material(Mat m, int seed)
     }
     case mPurple: {
         Canvas cv = Blocks(C(92, 88, 94), 32, 16, 0.18f, seed, C(40, 38, 42));
-        Grains(cv, 32, 16, seed, kVioletGrain, 0.25f, 0.45f, 1, 0.6f);
+        Grains(cv, 32, 16, seed, kVioletGrain, 0.2f, 0.36f, 1, 0.55f);
         Wear(cv, 32, 16, seed, C(36, 34, 38), 0.2f);
         return cv;
     }
