@@ -159,11 +159,14 @@ Canvas KeyPic(int which)
 // light instead: the edges facing the light catch a rim, those away from it fall darker.
 Canvas WeaponPic(int weapon)
 {
-    // Lifted a step up its ramps: blued steel and a dark grip would sink into the field's ink.
+    // Lifted a step up its ramps, the darkest parts most: blued steel and a dark grip would sink
+    // into the field's ink.
     Model m = WeaponModel(weapon);
     const float lift[4] = {1.2f, 1.0f, 1.45f, 1.3f};
-    for (Prim& p : m.prims)
-        p.col = p.col * lift[weapon] + C(10, 10, 10);
+    for (Prim& p : m.prims) {
+        float dark = std::max(0.0f, 1 - (p.col.r * 0.3f + p.col.g * 0.59f + p.col.b * 0.11f) / 120);
+        p.col = p.col * lift[weapon] + C(10, 10, 10) + C(36, 32, 28) * dark;
+    }
     View v;
     v.elevation = 14, v.light = {-0.35f, 0.8f, 0.5f};
     // Measured once at a large scale, then drawn to fill the slot with a texel of margin.

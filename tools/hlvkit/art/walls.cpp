@@ -19,7 +19,7 @@ enum Mat {
 enum Orn {
     oNone, oBanner, oPlaque, oTorch, oBars, oArch, oPainting, oVent, oCracks, oChart, oSign,
     oHazard, oPipes, oLamp, oAlcove, oCrystal, oGlass, oRack, oNotice, oSwitchUp, oSwitchDown,
-    oLiftLights, oScratch, oShield, oGrate, oChains, oValve, oSconce
+    oLiftLights, oScratch, oShield, oGrate, oChains, oValve, oSconce, oRelief
 };
 // clang-format on
 
@@ -49,7 +49,7 @@ constexpr WallDef kWalls[63] = {
     {mWoodDark, oNone, 0},    {mPlaster, oNotice, 0}, {mGreyBig, oNone, 0},
     {mBlueBig, oNone, 0},     {mBrick, oPainting, 2}, {mMetal, oPipes, 0},
     {mGrey, oAlcove, 0},      {mSand, oPlaque, 3},    {mPurple, oSconce, 0},
-    {mDark, oPlaque, 0},      {mCave, oCrystal, 0},   {mWood, oBanner, 4},
+    {mDark, oRelief, 0},      {mCave, oCrystal, 0},   {mWood, oBanner, 4},
     {mMetal, oValve, 0},      {mPlaster, oNone, 1},   {mBrick, oArch, 1},
     {mGreyBig, oShield, 1},   {mGrey, oGlass, 0},     {mGrey, oScratch, 0},
 };
@@ -124,6 +124,32 @@ void Grains(Canvas& cv, int bw, int bh, int seed, Col tint, float least, float m
             float k = std::min(Lum(c) * depth / tl, 200 / top);
             c = tint * k;
         }
+}
+
+// A mason's mark cut into a couple of blocks: a small sign (an arrow, a cross, a fork) as a
+// dark groove with a lit lower edge, faint enough to find only close up.
+void MasonMarks(Canvas& cv, int bw, int bh, int seed, int count)
+{
+    for (int i = 0; i < count; i++) {
+        int bx = int(Hash(i, 11, seed) * (64 / bw)), by = int(Hash(i, 12, seed) * (64 / bh));
+        float cx = bx * bw + (by & 1 ? 0 : bw / 2.0f) + (Hash(i, 13, seed) - 0.5f) * bw * 0.3f;
+        float cy = by * bh + bh / 2.0f;
+        cx = std::fmod(cx + 64, 64.0f);
+        if (cx < 4 || cx > 60)
+            cx = 32;
+        int sign = int(Hash(i, 14, seed) * 3);
+        auto cut = [&](float x0, float y0, float x1, float y1) {
+            Line(cv, x0, y0 + 0.6f, x1, y1 + 0.6f, 0.6f, C(150, 146, 140), 0.35f);
+            Line(cv, x0, y0, x1, y1, 0.6f, C(30, 28, 26), 0.55f);
+        };
+        cut(cx, cy - 3, cx, cy + 3);
+        if (sign == 0)
+            cut(cx - 2, cy - 1, cx, cy - 3), cut(cx + 2, cy - 1, cx, cy - 3);
+        else if (sign == 1)
+            cut(cx - 2.5f, cy, cx + 2.5f, cy);
+        else
+            cut(cx, cy, cx - 2.5f, cy + 3), cut(cx, cy, cx + 2.5f, cy + 3);
+    }
 }
 
 // Lichen and damp: patches of `tint` creeping up from the mortar under each block, thicker
@@ -310,6 +336,7 @@ Canvas Material(Mat m, int seed)
         Grains(cv, 32, 16, seed, kWarmGrain, 0.05f, 0.25f, 0.4f, 0.6f, 4);
         Lichen(cv, 32, 16, seed, kLichen, 0.22f);
         Wear(cv, 32, 16, seed, C(50, 48, 46), 0.3f);
+        MasonMarks(cv, 32, 16, seed, 1);
         return cv;
     }
     case mGreyBig: {
@@ -343,6 +370,7 @@ Canvas Material(Mat m, int seed)
         Grains(cv, 16, 16, seed, kWarmGrain, 0.2f, 0.5f, 0.45f, 1, 4);
         Lichen(cv, 16, 16, seed, kLichen, 0.2f);
         Wear(cv, 16, 16, seed, C(28, 26, 24), 0.25f);
+        MasonMarks(cv, 16, 16, seed, 2);
         return cv;
     }
     case mPurple: {
@@ -425,6 +453,13 @@ void Torch(Canvas& cv)
             if (d < 24)
                 cv.at(x, y) = Mix(cv.at(x, y), cv.at(x, y) * 1.5f + C(40, 20, 0),
                                   (24 - d) / 24 * 0.6f);
+        }
+    // Soot the flame has left on the stone above it, thinning upwards.
+    for (int y = 0; y < 8; y++)
+        for (int x = 24; x < 41; x++) {
+            float spread = 3 + (8 - y) * 0.15f + y * 0.5f, d = std::fabs(x - 32.0f) / spread;
+            if (d < 1)
+                cv.at(x, y) = cv.at(x, y) * (0.45f + 0.55f * d + y * 0.02f);
         }
     Ellipse(cv, 32, 14, 5, 8, C(230, 90, 20));
     Ellipse(cv, 32, 15, 3, 5.5f, C(250, 190, 50));
@@ -905,6 +940,32 @@ void Sconce(Canvas& cv)
     }
 }
 
+// The keep carved into a sunk panel of the stone itself: the panel's upper and left inner
+// edges in shadow, its lower and right ones lit; the raised keep lit on its upper left with
+// its shadow cast down and right into the panel.
+void Relief(Canvas& cv)
+{
+    const int x0 = 16, y0 = 12, w = 32, h = 38;
+    for (int y = y0; y < y0 + h; y++)
+        for (int x = x0; x < x0 + w; x++) {
+            float n = Noise(x / 5.0f, y / 5.0f, 61) - 0.5f;
+            Col c = C(70, 66, 62) * (0.92f + n * 0.16f);
+            if (x < x0 + 2 || y < y0 + 2)
+                c = C(34, 32, 30);
+            else if (x >= x0 + w - 1 || y >= y0 + h - 1)
+                c = C(112, 106, 100);
+            cv.at(x, y) = c;
+        }
+    Frame(cv, x0 - 1, y0 - 1, w + 2, h + 2, C(108, 102, 96), C(40, 38, 34));
+    TowerEmblem(cv, 32, 30, 10, C(104, 98, 92), C(30, 28, 26));
+    // The keep's lit edges, a line along its top and left, so it stands out of the panel.
+    Canvas src = cv;
+    for (int y = y0 + 2; y < y0 + h - 1; y++)
+        for (int x = x0 + 2; x < x0 + w - 1; x++)
+            if (Lum(src.at(x, y)) > 95 && Lum(src.at(x - 1, y - 1)) < 90)
+                cv.at(x, y) = C(140, 134, 126);
+}
+
 void Ornament(Canvas& cv, Orn o, int tint, int seed)
 {
     switch (o) {
@@ -935,6 +996,7 @@ void Ornament(Canvas& cv, Orn o, int tint, int seed)
     case oChains: Chains(cv); break;
     case oValve: Valve(cv); break;
     case oSconce: Sconce(cv); break;
+    case oRelief: Relief(cv); break;
     case oScratch:  // a push-wall that a careful eye can spot
         Line(cv, 40, 37, 47, 42, 1, C(70, 70, 72));
         Line(cv, 42, 36, 45, 44, 1, C(160, 160, 165), 0.6f);

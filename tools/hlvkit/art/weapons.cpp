@@ -177,10 +177,11 @@ Model KnifeModel()
     k.cylinder({}, 1.6f, 4.4f, kGrip);                // the handle
     k.cylinder({0, 4.8f, 0}, 1.0f, 0.7f, kBrass);     // the collar
     k.box({0, 5.2f, 0}, {4.2f, 0.6f, 1.0f}, kBrass);  // the guard
-    // The blade: a broad flat box tapering by steps to a point, its spine darker.
+    // The blade: a broad flat box with a darker spine, its edge sweeping up to a point on the
+    // spine's line (two boxes turned a little towards the spine make the sweep).
     k.box({0, 10.5f, 0}, {1.6f, 5.0f, 0.35f}, kSteel);
-    k.box({0, 16.8f, 0}, {1.1f, 1.8f, 0.3f}, kSteel);
-    k.box({0.4f, 19.2f, 0}, {0.55f, 0.9f, 0.25f}, kSteel);
+    k.box({-0.55f, 16.0f, 0}, {1.05f, 1.9f, 0.32f}, kSteel, RotZ(14));
+    k.box({-1.0f, 18.6f, 0}, {0.55f, 1.5f, 0.28f}, kSteel, RotZ(26));
     k.box({-1.5f, 12.5f, 0}, {0.2f, 6.8f, 0.42f}, kSteelDark);
     return k;
 }
