@@ -131,9 +131,13 @@ const uint8_t* WallPageTexels(int page)
 // line.
 constexpr int32_t kStrip = 64;
 
+// Each strip column has this many spare bytes before it: a run of a wall texel is stored as
+// eight bytes ending at its lowest row, and the last run of a column reaches that far above it.
+constexpr int32_t kColumnSlack = 8;
+
 struct WallStrips {
-    std::vector<uint8_t> bytes;    // kStrip columns of `stride` bytes
-    int32_t stride = 0;            // bytes per column: the view's height
+    std::vector<uint8_t> bytes;    // kStrip columns of `stride` bytes, each after its slack
+    int32_t stride = 0;            // bytes per column: the view's height and the slack
     uint8_t ceiling = 0;
     // What each view column shows, recorded by the cast: its texel column and its height.
     std::vector<const uint8_t*> texels;
@@ -143,12 +147,15 @@ WallStrips walls;
 
 inline uint8_t* StripColumn(int32_t slot)
 {
-    return walls.bytes.data() + static_cast<size_t>(slot) * walls.stride;
+    return walls.bytes.data() + kColumnSlack + static_cast<size_t>(slot) * walls.stride;
 }
 
 // Walls up to this height give at most eight rows a texel; they are drawn a row at a time,
 // without a branch that depends on the texel size.
 constexpr int32_t kRowWiseHeight = 256;
+// From this height on, where a texel covers two rows or more, those walls are drawn a texel
+// run at a time.
+constexpr int32_t kRunHeight = 64;
 
 // Rows a..b-1 of a column show the ceiling above the middle row and the floor from it on;
 // only the rows of the band lo..hi-1 are written.
@@ -187,8 +194,26 @@ void DrawWallColumn(const uint8_t* texels, int32_t h, uint8_t* column, int32_t l
             FillBackground(column, lo, hi, lo, hi);
             return;
         }
-        for (int32_t row = first; row >= last; row--, at += step)
-            column[row] = texels[63 - static_cast<int32_t>(at >> 32)];
+        if (h < kRunHeight) {
+            for (int32_t row = first; row >= last; row--, at += step)
+                column[row] = texels[63 - static_cast<int32_t>(at >> 32)];
+        } else {
+            // Texel 63 - t covers the rows k with 32 k / h = t: from (t h + 31) / 32 on, at
+            // most eight of them. Each run is stored as eight bytes ending at its lowest row;
+            // what they put above the run is overwritten by the next run up, or after the
+            // last one by the ceiling (or lands in the column's slack).
+            int32_t t = static_cast<int32_t>(at >> 32);
+            int32_t row = first;
+            for (;;) {
+                const int32_t top = std::max(wallBottom - (((t + 1) * h + 31) >> 5) + 1, last);
+                const uint64_t v = 0x0101010101010101ull * texels[63 - t];
+                std::memcpy(column + row - 7, &v, 8);
+                if (top == last)
+                    break;
+                row = top - 1;
+                t++;
+            }
+        }
         FillBackground(column, lo, last, lo, hi);
         FillBackground(column, first + 1, hi, lo, hi);
         return;
@@ -289,7 +314,7 @@ void StripToView(int32_t x0, int32_t width, int32_t lo, int32_t hi)
 {
     const intptr_t pitch = viewPitch;
     const size_t stride = static_cast<size_t>(walls.stride);
-    const uint8_t* src = walls.bytes.data();
+    const uint8_t* src = StripColumn(0);
     const int32_t vectorWidth = width & ~15;
     int32_t y0 = lo;
 #if defined(__SSE2__)
@@ -793,8 +818,8 @@ void BuildWallPageTables()
 
 void DrawWalls()
 {
-    walls.stride = viewPixHeight;
-    walls.bytes.resize(static_cast<size_t>(kStrip) * viewPixHeight);
+    walls.stride = kColumnSlack + viewPixHeight;
+    walls.bytes.resize(static_cast<size_t>(kStrip) * walls.stride + kColumnSlack);
     walls.ceiling = CeilingColour();
     walls.texels.assign(static_cast<size_t>(viewPixWidth), nullptr);
     walls.heights.assign(static_cast<size_t>(viewPixWidth), 0);
