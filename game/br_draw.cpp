@@ -122,6 +122,18 @@ const uint8_t* WallPageTexels(int page)
     return static_cast<const uint8_t*>(PM_GetPage(page));
 }
 
+// A sprite ready to be drawn: its page, and where its picture of 64 x 64 texels falls on
+// the view.
+struct SpriteDraw {
+    const uint8_t* page;
+    int32_t left, top;  // the picture's first view column and row
+    int32_t step;       // 64 times the view columns (and rows) of one texel
+    int32_t scale;      // half the picture's height: it covers the rows half - scale.. half + scale
+    int32_t clipHeight;  // with `clipped`, columns whose wall is taller than this hide it
+    bool clipped;
+    int32_t xBegin, xEnd;  // the view columns its texel columns cover
+};
+
 // The walls are drawn after the cast, a strip of kStrip columns at a time: each column goes
 // into a buffer that holds it as consecutive bytes, and the finished strip is turned into the
 // view's rows at once, while it is still in the cache. Stores down a column of the view itself
@@ -142,6 +154,8 @@ struct WallStrips {
     // What each view column shows, recorded by the cast: its texel column and its height.
     std::vector<const uint8_t*> texels;
     std::vector<int32_t> heights;
+    // The frame's sprites farthest first, drawn into each strip over its walls.
+    std::vector<SpriteDraw> sprites;
 };
 WallStrips walls;
 
@@ -334,7 +348,82 @@ void StripToView(int32_t x0, int32_t width, int32_t lo, int32_t hi)
             viewPixels[y * pitch + x0 + i] = src[i * stride + y];
 }
 
-// The view's columns x0..x0+width-1 (one strip) from what the cast recorded for them.
+// The posts of one texel column of a sprite page drawn into `count` strip columns from
+// `slot` on: into the first texel by texel, then copied to the others post by post (a post
+// is opaque throughout).
+void SpritePostsToStrip(const uint8_t* page, const uint8_t* postList, int32_t slot,
+                        int32_t count, int32_t top, int32_t step)
+{
+    uint8_t* first = StripColumn(slot);
+    const int32_t bottom = viewPixHeight;
+    for (const uint8_t* post = postList;; post += 6) {
+        const int32_t end = LE_Read16(post) >> 1;
+        if (end == 0)
+            return;
+        const int16_t base = static_cast<int16_t>(LE_Read16(post + 2));
+        const int32_t start = LE_Read16(post + 4) >> 1;
+        const int32_t postTop = std::max(((start * step) >> 6) + top, 0);
+        const int32_t postEnd = std::min(((end * step) >> 6) + top, bottom);
+        if (postTop >= postEnd)
+            continue;
+        int32_t t = start * step;
+        for (int32_t j = start; j < end; j++, t += step) {
+            const int32_t r0 = std::max((t >> 6) + top, 0);
+            const int32_t r1 = std::min(((t + step) >> 6) + top, postEnd);
+            const uint8_t colour = page[base + j];
+            // Eight bytes from the texel's first row on where the post goes on that far: the
+            // rows past the texel's own are the next texels', written after it.
+            if (r1 - r0 <= 8 && r0 + 8 <= postEnd) {
+                const uint64_t v = 0x0101010101010101ull * colour;
+                std::memcpy(first + r0, &v, 8);
+            } else if (r1 > r0) {
+                std::memset(first + r0, colour, static_cast<size_t>(r1 - r0));
+            }
+            if (r1 >= postEnd)
+                break;
+        }
+        for (int32_t k = 1; k < count; k++)
+            std::memcpy(StripColumn(slot + k) + postTop, first + postTop,
+                        static_cast<size_t>(postEnd - postTop));
+    }
+}
+
+// The part of a sprite in the view columns x0..x1-1 (one strip), over what the strip holds.
+// Each run of columns not hidden by a nearer wall gets its texel column at once.
+void DrawSpriteInStrip(const SpriteDraw& d, int32_t x0, int32_t x1)
+{
+    const uint8_t* page = d.page;
+    const int32_t firstColumn = LE_Read16(page);
+    const int32_t lastColumn = LE_Read16(page + 2);
+    int32_t c = firstColumn * d.step;
+    int32_t r = (c >> 6) + d.left;
+    for (int32_t i = firstColumn; i <= lastColumn; i++) {
+        int32_t l = r;
+        if (l >= x1)
+            return;
+        c += d.step;
+        r = (c >> 6) + d.left;
+        if (l == r || r <= x0)
+            continue;
+        l = std::max(l, x0);
+        const int32_t e1 = std::min(r, x1);
+        const uint8_t* postList = page + LE_Read16(page + 4 + 2 * (i - firstColumn));
+        for (int32_t x = l; x < e1;) {
+            if (d.clipped && columnWallHeight[x] > d.clipHeight) {
+                x++;
+                continue;
+            }
+            int32_t e = x + 1;
+            while (e < e1 && (!d.clipped || columnWallHeight[e] <= d.clipHeight))
+                e++;
+            SpritePostsToStrip(page, postList, x - x0, e - x, d.top, d.step);
+            x = e;
+        }
+    }
+}
+
+// The view's columns x0..x0+width-1 (one strip) from what the cast recorded for them, with
+// the parts of the frame's sprites that fall in them.
 void DrawWallStrip(int32_t x0, int32_t width)
 {
     const int32_t height = viewPixHeight;
@@ -342,6 +431,9 @@ void DrawWallStrip(int32_t x0, int32_t width)
     int32_t tallest = 0;
     for (int32_t x = x0; x < x0 + width; x++)
         tallest = std::max(tallest, walls.heights[x]);
+    for (const SpriteDraw& d : walls.sprites)
+        if (d.xBegin < x0 + width && d.xEnd > x0)
+            tallest = std::max(tallest, d.scale);
     // The band of rows some wall of the strip reaches, grown to whole 16-row blocks.
     int32_t lo = std::max(half - tallest, 0);
     int32_t hi = std::min(half + tallest, height);
@@ -379,6 +471,9 @@ void DrawWallStrip(int32_t x0, int32_t width)
         else
             FillBackground(column, lo, hi, lo, hi);
     }
+    for (const SpriteDraw& d : walls.sprites)
+        if (d.xBegin < x0 + width && d.xEnd > x0)
+            DrawSpriteInStrip(d, x0, x0 + width);
     StripToView(x0, width, lo, hi);
 }
 
@@ -816,7 +911,11 @@ void BuildWallPageTables()
     }
 }
 
-void DrawWalls()
+namespace {
+
+// The cast: what every view column shows, into the strips' records and columnWallHeight, and
+// the tiles the rays pass into spotseen.
+void CastWalls()
 {
     walls.stride = kColumnSlack + viewPixHeight;
     walls.bytes.resize(static_cast<size_t>(kStrip) * walls.stride + kColumnSlack);
@@ -831,6 +930,11 @@ void DrawWalls()
     pass.CastRays();
     if (pass.sliceKind != SLICE_NONE)
         pass.DrawWallSlice();
+}
+
+// The view from the cast's records and the sprites in walls.sprites, strip by strip.
+void DrawStrips()
+{
     // Strips start on cache lines of the view (the first one may be narrower), so no line is
     // shared by two strips and written twice.
     const int32_t misaligned = static_cast<int32_t>(reinterpret_cast<uintptr_t>(viewPixels) % kStrip);
@@ -841,6 +945,15 @@ void DrawWalls()
     }
     for (; x0 < viewPixWidth; x0 += kStrip)
         DrawWallStrip(x0, std::min(kStrip, viewPixWidth - x0));
+}
+
+}  // namespace
+
+void DrawWalls()
+{
+    CastWalls();
+    walls.sprites.clear();
+    DrawStrips();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -886,29 +999,48 @@ void DrawSpriteColumns(const uint8_t* page, const uint8_t* postList, int32_t x, 
     }
 }
 
-void DrawSprite(int centrex, int sprite, uint32_t scale, int clipHeight, bool clipped)
+// Sprite `sprite` at `scale` (half its drawn height) centred on view column centrex, ready to
+// draw; false when its page is empty. A page the renderer cannot draw safely ends the program.
+bool PrepareSprite(int centrex, int sprite, uint32_t scale, int clipHeight, bool clipped,
+                   SpriteDraw& d)
 {
     const int pageNumber = firstSpritePage + sprite;
     const auto* page = static_cast<const uint8_t*>(PM_GetPage(pageNumber));
     const int size = PM_GetPageSize(pageNumber);
     if (size < 4)
-        return;  // an empty page: a sprite with nothing to draw
+        return false;  // an empty page: a sprite with nothing to draw
     if (!PM_SpritePageIsSound(pageNumber))
         ExitProgram("vswap.%s: sprite %i (page %i) is malformed", extension, sprite, pageNumber);
-    const int32_t step = static_cast<int32_t>(scale) * SPRITESCALEFACTOR;
-    const int32_t left = centrex - static_cast<int32_t>(scale);
-    const int32_t top = viewPixHeight / 2 - static_cast<int32_t>(scale);
+    d.page = page;
+    d.step = static_cast<int32_t>(scale) * SPRITESCALEFACTOR;
+    d.left = centrex - static_cast<int32_t>(scale);
+    d.top = viewPixHeight / 2 - static_cast<int32_t>(scale);
+    d.scale = static_cast<int32_t>(scale);
+    d.clipHeight = clipHeight;
+    d.clipped = clipped;
+    const int32_t firstColumn = LE_Read16(page);
+    const int32_t lastColumn = LE_Read16(page + 2);
+    d.xBegin = std::max(((firstColumn * d.step) >> 6) + d.left, 0);
+    d.xEnd = std::min((((lastColumn + 1) * d.step) >> 6) + d.left, viewPixWidth);
+    return true;
+}
+
+// A prepared sprite drawn straight into the view.
+void DrawSpriteInView(const SpriteDraw& d)
+{
+    const uint8_t* page = d.page;
+    const int32_t step = d.step;
     const int32_t firstColumn = LE_Read16(page);
     const int32_t lastColumn = LE_Read16(page + 2);
 
     int32_t c = firstColumn * step;
-    int32_t r = (c >> 6) + left;
+    int32_t r = (c >> 6) + d.left;
     for (int32_t i = firstColumn; i <= lastColumn; i++) {
         int32_t l = r;
         if (l >= viewPixWidth)
             return;
         c += step;
-        r = (c >> 6) + left;
+        r = (c >> 6) + d.left;
         if (l == r || r <= 0)
             continue;
         if (l < 0)
@@ -921,19 +1053,26 @@ void DrawSprite(int centrex, int sprite, uint32_t scale, int clipHeight, bool cl
         const uint8_t* postList = page + LE_Read16(page + 4 + 2 * (i - firstColumn));
         // Each run of columns not hidden by a nearer wall gets the texel column at once.
         for (int32_t x = l; x < r;) {
-            if (clipped && columnWallHeight[x] > clipHeight) {
+            if (d.clipped && columnWallHeight[x] > d.clipHeight) {
                 x++;
                 continue;
             }
             int32_t e = x + 1;
-            while (e < r && (!clipped || columnWallHeight[e] <= clipHeight))
+            while (e < r && (!d.clipped || columnWallHeight[e] <= d.clipHeight))
                 e++;
-            DrawSpriteColumns(page, postList, x, e - x, top, step);
+            DrawSpriteColumns(page, postList, x, e - x, d.top, step);
             x = e;
         }
         if (lastOne)
             return;
     }
+}
+
+void DrawSprite(int centrex, int sprite, uint32_t scale, int clipHeight, bool clipped)
+{
+    SpriteDraw d;
+    if (PrepareSprite(centrex, sprite, scale, clipHeight, clipped, d))
+        DrawSpriteInView(d);
 }
 
 // Position of a point relative to the eye: depth along the view, side to its right.
@@ -1026,8 +1165,14 @@ void DrawSpriteUnclipped(int centrex, int sprite, int pixelheight)
     DrawSprite(centrex, sprite, static_cast<uint32_t>(pixelheight) >> 1, 0, false);
 }
 
-void DrawSprites()
+namespace {
+
+// The sprites of the frame: each visible static and actor is recorded in visibleSprites (a
+// bonus within reach is picked up, an actor seen is woken and flagged), then prepared into
+// `draws` farthest first.
+void CollectSprites(std::vector<SpriteDraw>& draws)
 {
+    draws.clear();
     visobj_t* vis = visibleSprites;
     visobj_t* const lastRecord = &visibleSprites[MAX_VISIBLE_SPRITES - 1];
 
@@ -1082,9 +1227,23 @@ void DrawSprites()
             }
         if (!farthest)
             break;
-        DrawScaledSprite(farthest->screenx, farthest->sprite, farthest->scaledheight);
+        const uint32_t scale = static_cast<uint32_t>(farthest->scaledheight) >> 3;
+        SpriteDraw d;
+        if (scale != 0 && PrepareSprite(farthest->screenx, farthest->sprite, scale,
+                                        farthest->scaledheight, true, d))
+            draws.push_back(d);
         farthest->scaledheight = 32000;
     }
+}
+
+}  // namespace
+
+void DrawSprites()
+{
+    std::vector<SpriteDraw> draws;
+    CollectSprites(draws);
+    for (const SpriteDraw& d : draws)
+        DrawSpriteInView(d);
 }
 
 void DrawWeaponSprite()
@@ -1118,8 +1277,11 @@ void RenderFrame()
     viewPitch = static_cast<int32_t>(bufferPitch);
 
     PlaceEye();
-    DrawWalls();  // every pixel of the view, floor and ceiling too
-    DrawSprites();
+    // Every pixel of the view, floor and ceiling too, and the sprites over them: each strip
+    // of the view is written once.
+    CastWalls();
+    CollectSprites(walls.sprites);
+    DrawStrips();
     DrawWeaponSprite();
 
     if (Keyboard[sc_Tab] && ViewFillsScreen() && progress.gun != -1)
