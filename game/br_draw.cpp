@@ -8,6 +8,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <tmmintrin.h>  // used only where the processor has it
+#endif
 
 #include "br_agent.h"
 #include "br_game.h"
@@ -143,13 +146,9 @@ struct SpriteDraw {
 // line.
 constexpr int32_t kStrip = 64;
 
-// Each strip column has this many spare bytes before it: a run of a wall texel is stored as
-// eight bytes ending at its lowest row, and the last run of a column reaches that far above it.
-constexpr int32_t kColumnSlack = 8;
-
 struct WallStrips {
-    std::vector<uint8_t> bytes;    // kStrip columns of `stride` bytes, each after its slack
-    int32_t stride = 0;            // bytes per column: the view's height and the slack
+    std::vector<uint8_t> bytes;    // kStrip columns of `stride` bytes
+    int32_t stride = 0;            // bytes per column: the view's height
     uint8_t ceiling = 0;
     // What each view column shows, recorded by the cast: its texel column and its height.
     std::vector<const uint8_t*> texels;
@@ -161,15 +160,82 @@ WallStrips walls;
 
 inline uint8_t* StripColumn(int32_t slot)
 {
-    return walls.bytes.data() + kColumnSlack + static_cast<size_t>(slot) * walls.stride;
+    return walls.bytes.data() + static_cast<size_t>(slot) * walls.stride;
 }
 
-// Walls up to this height give at most eight rows a texel; they are drawn a row at a time,
-// without a branch that depends on the texel size.
+// Walls up to this height give at most eight rows a texel; they are drawn a row at a time
+// through a table of which texel each row shows.
 constexpr int32_t kRowWiseHeight = 256;
-// From this height on, where a texel covers two rows or more, those walls are drawn a texel
-// run at a time.
-constexpr int32_t kRunHeight = 64;
+
+// For each wall height h below kRowWiseHeight, the texel each of the wall's 2h rows shows,
+// counted from its top row. Row k counted up from the wall's bottom row shows texel
+// 63 - 32 k / h.
+struct WallRowTexels {
+    std::vector<uint8_t> texel;
+    int32_t offset[kRowWiseHeight] = {};  // where height h starts in `texel`
+    WallRowTexels()
+    {
+        for (int32_t h = 1; h < kRowWiseHeight; h++) {
+            offset[h] = static_cast<int32_t>(texel.size());
+            for (int32_t q = 0; q < 2 * h; q++)
+                texel.push_back(static_cast<uint8_t>(63 - 32 * (2 * h - 1 - q) / h));
+        }
+    }
+};
+
+const uint8_t* RowTexels(int32_t h)
+{
+    static const WallRowTexels table;
+    return table.texel.data() + table.offset[h];
+}
+
+// out[i] = texels[index[i]] for i < n, every index below 64.
+void LookUpTexels(const uint8_t* texels, const uint8_t* index, uint8_t* out, int32_t n)
+{
+    for (int32_t i = 0; i < n; i++)
+        out[i] = texels[index[i]];
+}
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// 16 bytes of the lookup: each quarter of the 64 texels is one byte shuffle, which takes the
+// indices of its quarter (made 0..15) and gives 0 for the others (made 0x80 and more).
+__attribute__((target("ssse3"))) inline __m128i LookUp16(const __m128i q[4], const uint8_t* at)
+{
+    const __m128i i = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i high = _mm_set1_epi8(0x70);
+    const __m128i a = _mm_shuffle_epi8(q[0], _mm_add_epi8(i, high));
+    const __m128i b =
+        _mm_shuffle_epi8(q[1], _mm_add_epi8(_mm_xor_si128(i, _mm_set1_epi8(0x10)), high));
+    const __m128i c =
+        _mm_shuffle_epi8(q[2], _mm_add_epi8(_mm_xor_si128(i, _mm_set1_epi8(0x20)), high));
+    const __m128i d =
+        _mm_shuffle_epi8(q[3], _mm_add_epi8(_mm_xor_si128(i, _mm_set1_epi8(0x30)), high));
+    return _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
+}
+
+// LookUpTexels 16 bytes at a time.
+__attribute__((target("ssse3"))) void LookUpTexelsSsse3(const uint8_t* texels,
+                                                         const uint8_t* index, uint8_t* out,
+                                                         int32_t n)
+{
+    if (n < 16) {
+        LookUpTexels(texels, index, out, n);
+        return;
+    }
+    __m128i q[4];
+    for (int k = 0; k < 4; k++)
+        q[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + 16 * k));
+    int32_t i = 0;
+    for (; i + 16 <= n; i += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), LookUp16(q, index + i));
+    if (i < n)  // the last 16, again in part
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 16), LookUp16(q, index + n - 16));
+}
+
+const auto lookUpTexels = __builtin_cpu_supports("ssse3") ? LookUpTexelsSsse3 : LookUpTexels;
+#else
+const auto lookUpTexels = LookUpTexels;
+#endif
 
 // Rows a..b-1 of a column show the ceiling above the middle row and the floor from it on;
 // only the rows of the band lo..hi-1 are written.
@@ -195,39 +261,14 @@ void DrawWallColumn(const uint8_t* texels, int32_t h, uint8_t* column, int32_t l
 {
     const int32_t half = viewPixHeight / 2;
     if (h > 0 && h < kRowWiseHeight) {
-        // Row k counted up from the wall's bottom row shows texel 63 - 32 k / h. The quotient
-        // comes from a 32.32 step rounded up: its error stays below 1 / h for these k, so it
-        // is exact.
-        const int32_t wallBottom = half + h - 1;
-        const int32_t first = std::min(wallBottom, viewPixHeight - 1);
-        const int32_t last = std::max(half - h, 0);
-        const uint64_t step = ((uint64_t{1} << 37) + static_cast<uint64_t>(h) - 1) /
-                              static_cast<uint64_t>(h);
-        uint64_t at = step * static_cast<uint64_t>(wallBottom - first);
-        if (first < last || (at >> 32) > 63) {
+        const int32_t wallTop = half - h;
+        const int32_t first = std::min(half + h - 1, viewPixHeight - 1);
+        const int32_t last = std::max(wallTop, 0);
+        if (first < last) {
             FillBackground(column, lo, hi, lo, hi);
             return;
         }
-        if (h < kRunHeight) {
-            for (int32_t row = first; row >= last; row--, at += step)
-                column[row] = texels[63 - static_cast<int32_t>(at >> 32)];
-        } else {
-            // Texel 63 - t covers the rows k with 32 k / h = t: from (t h + 31) / 32 on, at
-            // most eight of them. Each run is stored as eight bytes ending at its lowest row;
-            // what they put above the run is overwritten by the next run up, or after the
-            // last one by the ceiling (or lands in the column's slack).
-            int32_t t = static_cast<int32_t>(at >> 32);
-            int32_t row = first;
-            for (;;) {
-                const int32_t top = std::max(wallBottom - (((t + 1) * h + 31) >> 5) + 1, last);
-                const uint64_t v = 0x0101010101010101ull * texels[63 - t];
-                std::memcpy(column + row - 7, &v, 8);
-                if (top == last)
-                    break;
-                row = top - 1;
-                t++;
-            }
-        }
+        lookUpTexels(texels, RowTexels(h) + (last - wallTop), column + last, first - last + 1);
         FillBackground(column, lo, last, lo, hi);
         FillBackground(column, first + 1, hi, lo, hi);
         return;
@@ -328,7 +369,7 @@ void StripToView(int32_t x0, int32_t width, int32_t lo, int32_t hi)
 {
     const intptr_t pitch = viewPitch;
     const size_t stride = static_cast<size_t>(walls.stride);
-    const uint8_t* src = StripColumn(0);
+    const uint8_t* src = walls.bytes.data();
     const int32_t vectorWidth = width & ~15;
     int32_t y0 = lo;
 #if defined(__SSE2__)
@@ -917,8 +958,8 @@ namespace {
 // the tiles the rays pass into spotseen.
 void CastWalls()
 {
-    walls.stride = kColumnSlack + viewPixHeight;
-    walls.bytes.resize(static_cast<size_t>(kStrip) * walls.stride + kColumnSlack);
+    walls.stride = viewPixHeight;
+    walls.bytes.resize(static_cast<size_t>(kStrip) * viewPixHeight);
     walls.ceiling = CeilingColour();
     walls.texels.assign(static_cast<size_t>(viewPixWidth), nullptr);
     walls.heights.assign(static_cast<size_t>(viewPixWidth), 0);
