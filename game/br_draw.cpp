@@ -524,7 +524,6 @@ struct WallPass {
     int16_t rayStepX = 0, rayStepY = 0;
     int32_t rayCrossY = 0, rayCrossX = 0;
     int16_t rayTileX = 0, rayTileY = 0;
-    uint16_t rayCellV = 0, rayCellH = 0;
     uint16_t rayHitCode = 0;
     int32_t pushTexShift = 0;
     int32_t slopeX = 0, slopeY = 0;
@@ -537,17 +536,6 @@ struct WallPass {
     int32_t sliceTexOffset = 0;
     const uint8_t* sliceTexels = nullptr;
     int32_t sliceColumn = 0;
-
-    // The cells at the next crossings; the crossing's integer part is taken unsigned, and an
-    // off-map crossing is caught before its cell is read.
-    uint16_t CellV() const
-    {
-        return static_cast<uint16_t>(rayTileX * 64 + (static_cast<uint32_t>(rayCrossY) >> 16));
-    }
-    uint16_t CellH() const
-    {
-        return static_cast<uint16_t>((static_cast<uint32_t>(rayCrossX) >> 16) * 64 + rayTileY);
-    }
 
     int32_t WallHeightAt() const
     {
@@ -828,111 +816,140 @@ struct WallPass {
 
             rayCrossY = FixedMul(slopeY, xdist) + eyeY;
             rayTileX = static_cast<int16_t>(eyeTileX + rayStepX);
-            rayCellV = CellV();
             rayCrossX = FixedMul(slopeX, ydist) + eyeX;
             rayTileY = static_cast<int16_t>(eyeTileY + rayStepY);
-            rayCellH = CellH();
             pushTexShift = 0;
 
             if (eyeInPushWall && HitPushWallAroundEye())
                 continue;
+            Step();
+        }
+    }
 
-            for (;;) {
-            vertCheck:
-                // Is the next horizontal line met first?
-                if ((rayStepY == -1 && (rayCrossY >> 16) <= rayTileY) ||
-                    (rayStepY == 1 && (rayCrossY >> 16) >= rayTileY))
-                    goto horizEntry;
-            vertEntry:
-                if (static_cast<uint32_t>(rayCrossY) > 0x3FFFFF ||
-                    static_cast<uint16_t>(rayTileX) >= MAPSIZE) {
-                    // Left the map: end the ray on the map's edge.
-                    if (rayTileX < 0)
-                        rayCrossX = 0;
-                    else if (rayTileX >= MAPSIZE)
-                        rayCrossX = MAPSIZE << 16;
-                    rayCrossY = std::clamp(rayCrossY, 0, MAPSIZE << 16);
-                    rayHitCode = 0;
-                    OnHorizWallHit();
-                    break;
-                }
-                {
-                    const uint8_t c = TileAt(rayCellV);
-                    if (c != 0) {
-                        if (c & DOORTILEBIT) {
-                            const int32_t y2 = rayCrossY + (slopeY >> 1);
-                            if ((y2 >> 16) == (rayCrossY >> 16) &&
-                                (y2 & 0xFFFF) >= doorposition[c & 0x7F]) {
-                                rayCrossY = y2;
-                                rayCrossX = (rayTileX << 16) + 0x8000;
-                                rayHitCode = c;
-                                OnVertDoorHit();
-                                break;
-                            }
-                        } else if (c == DOORSIDEBIT) {
-                            if (PushWallAtVertLine())
-                                break;
-                        } else {
-                            rayCrossX = rayTileX << 16;
-                            rayHitCode = c;
-                            OnVertWallHit();
-                            break;
-                        }
-                    }
-                }
-                SpotAt(rayCellV) = 1;
-                rayTileX = static_cast<int16_t>(rayTileX + rayStepX);
-                rayCrossY += slopeY;
-                rayCellV = CellV();
-                goto vertCheck;
+    // One ray from its first crossings on, until it ends on a hit. The ray's state is kept
+    // in locals while it steps: the marks stored into spotseen would otherwise make the
+    // compiler read every member back after each of them. The members are set from them
+    // before a hit is looked at.
+    void Step()
+    {
+        const int16_t stepX = rayStepX, stepY = rayStepY;
+        const int32_t sx = slopeX, sy = slopeY;
+        int32_t crossX = rayCrossX, crossY = rayCrossY;
+        int16_t tileX = rayTileX, tileY = rayTileY;
+        uint8_t* const tiles = &tilegrid[0][0];
+        uint8_t* const seen = &spotseen[0][0];
+        // The cells at the next crossings; the crossing's integer part is taken unsigned, and
+        // an off-map crossing is caught before its cell is read.
+        auto cellV = [&] {
+            return static_cast<uint16_t>(tileX * 64 + (static_cast<uint32_t>(crossY) >> 16));
+        };
+        auto cellH = [&] {
+            return static_cast<uint16_t>((static_cast<uint32_t>(crossX) >> 16) * 64 + tileY);
+        };
+        auto publish = [&] {
+            rayCrossX = crossX;
+            rayCrossY = crossY;
+            rayTileX = tileX;
+            rayTileY = tileY;
+        };
 
-            horizCheck:
-                // Is the next vertical line met first?
-                if ((rayStepX == -1 && (rayCrossX >> 16) <= rayTileX) ||
-                    (rayStepX == 1 && (rayCrossX >> 16) >= rayTileX))
-                    goto vertEntry;
-            horizEntry:
-                if (static_cast<uint32_t>(rayCrossX) > 0x3FFFFF ||
-                    static_cast<uint16_t>(rayTileY) >= MAPSIZE) {
-                    if (rayTileY < 0)
-                        rayCrossY = 0;
-                    else if (rayTileY >= MAPSIZE)
-                        rayCrossY = MAPSIZE << 16;
-                    rayCrossX = std::clamp(rayCrossX, 0, MAPSIZE << 16);
-                    rayHitCode = 0;
-                    OnVertWallHit();
-                    break;
-                }
-                {
-                    const uint8_t c = TileAt(rayCellH);
-                    if (c != 0) {
-                        if (c & DOORTILEBIT) {
-                            const int32_t x2 = rayCrossX + (slopeX >> 1);
-                            if ((x2 >> 16) == (rayCrossX >> 16) &&
-                                (x2 & 0xFFFF) >= doorposition[c & 0x7F]) {
-                                rayCrossX = x2;
-                                rayCrossY = (rayTileY << 16) + 0x8000;
-                                rayHitCode = c;
-                                OnHorizDoorHit();
-                                break;
-                            }
-                        } else if (c == DOORSIDEBIT) {
-                            if (PushWallAtHorizLine())
-                                break;
-                        } else {
-                            rayCrossY = rayTileY << 16;
-                            rayHitCode = c;
-                            OnHorizWallHit();
-                            break;
-                        }
-                    }
-                }
-                SpotAt(rayCellH) = 1;
-                rayTileY = static_cast<int16_t>(rayTileY + rayStepY);
-                rayCrossX += slopeX;
-                rayCellH = CellH();
-                goto horizCheck;
+        for (;;) {
+        vertCheck:
+            // Is the next horizontal line met first?
+            if ((stepY == -1 && (crossY >> 16) <= tileY) || (stepY == 1 && (crossY >> 16) >= tileY))
+                goto horizEntry;
+        vertEntry:
+            if (static_cast<uint32_t>(crossY) > 0x3FFFFF || static_cast<uint16_t>(tileX) >= MAPSIZE) {
+                // Left the map: end the ray on the map's edge.
+                publish();
+                if (rayTileX < 0)
+                    rayCrossX = 0;
+                else if (rayTileX >= MAPSIZE)
+                    rayCrossX = MAPSIZE << 16;
+                rayCrossY = std::clamp(rayCrossY, 0, MAPSIZE << 16);
+                rayHitCode = 0;
+                OnHorizWallHit();
+                return;
             }
+            {
+                const uint16_t cell = cellV();
+                const uint8_t c = tiles[cell];
+                if (c != 0) {
+                    if (c & DOORTILEBIT) {
+                        const int32_t y2 = crossY + (sy >> 1);
+                        if ((y2 >> 16) == (crossY >> 16) && (y2 & 0xFFFF) >= doorposition[c & 0x7F]) {
+                            publish();
+                            rayCrossY = y2;
+                            rayCrossX = (tileX << 16) + 0x8000;
+                            rayHitCode = c;
+                            OnVertDoorHit();
+                            return;
+                        }
+                    } else if (c == DOORSIDEBIT) {
+                        publish();
+                        if (PushWallAtVertLine())
+                            return;
+                    } else {
+                        publish();
+                        rayCrossX = tileX << 16;
+                        rayHitCode = c;
+                        OnVertWallHit();
+                        return;
+                    }
+                }
+                seen[cell] = 1;
+            }
+            tileX = static_cast<int16_t>(tileX + stepX);
+            crossY += sy;
+            goto vertCheck;
+
+        horizCheck:
+            // Is the next vertical line met first?
+            if ((stepX == -1 && (crossX >> 16) <= tileX) || (stepX == 1 && (crossX >> 16) >= tileX))
+                goto vertEntry;
+        horizEntry:
+            if (static_cast<uint32_t>(crossX) > 0x3FFFFF || static_cast<uint16_t>(tileY) >= MAPSIZE) {
+                publish();
+                if (rayTileY < 0)
+                    rayCrossY = 0;
+                else if (rayTileY >= MAPSIZE)
+                    rayCrossY = MAPSIZE << 16;
+                rayCrossX = std::clamp(rayCrossX, 0, MAPSIZE << 16);
+                rayHitCode = 0;
+                OnVertWallHit();
+                return;
+            }
+            {
+                const uint16_t cell = cellH();
+                const uint8_t c = tiles[cell];
+                if (c != 0) {
+                    if (c & DOORTILEBIT) {
+                        const int32_t x2 = crossX + (sx >> 1);
+                        if ((x2 >> 16) == (crossX >> 16) && (x2 & 0xFFFF) >= doorposition[c & 0x7F]) {
+                            publish();
+                            rayCrossX = x2;
+                            rayCrossY = (tileY << 16) + 0x8000;
+                            rayHitCode = c;
+                            OnHorizDoorHit();
+                            return;
+                        }
+                    } else if (c == DOORSIDEBIT) {
+                        publish();
+                        if (PushWallAtHorizLine())
+                            return;
+                    } else {
+                        publish();
+                        rayCrossY = tileY << 16;
+                        rayHitCode = c;
+                        OnHorizWallHit();
+                        return;
+                    }
+                }
+                seen[cell] = 1;
+            }
+            tileY = static_cast<int16_t>(tileY + stepY);
+            crossX += sx;
+            goto horizCheck;
         }
     }
 };
