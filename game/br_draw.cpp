@@ -189,6 +189,29 @@ const uint8_t* RowTexels(int32_t h)
     return table.texel.data() + table.offset[h];
 }
 
+// For each sprite scale s below kRowWiseHeight, the texel row each of the picture's 2s rows
+// shows: texel row j covers the rows from j s / 32 up to (j + 1) s / 32.
+struct SpriteRowTexels {
+    std::vector<uint8_t> texel;
+    int32_t offset[kRowWiseHeight] = {};  // where scale s starts in `texel`
+    SpriteRowTexels()
+    {
+        for (int32_t s = 1; s < kRowWiseHeight; s++) {
+            offset[s] = static_cast<int32_t>(texel.size());
+            texel.resize(texel.size() + static_cast<size_t>(2 * s));
+            for (int32_t j = 0; j < 64; j++)
+                for (int32_t y = j * s / 32; y < (j + 1) * s / 32; y++)
+                    texel[static_cast<size_t>(offset[s] + y)] = static_cast<uint8_t>(j);
+        }
+    }
+};
+
+const uint8_t* SpriteRows(int32_t scale)
+{
+    static const SpriteRowTexels table;
+    return table.texel.data() + table.offset[scale];
+}
+
 // out[i] = texels[index[i]] for i < n, every index below 64.
 void LookUpTexels(const uint8_t* texels, const uint8_t* index, uint8_t* out, int32_t n)
 {
@@ -395,6 +418,8 @@ void StripToView(int32_t x0, int32_t width, int32_t lo, int32_t hi)
 void SpritePostsToStrip(const uint8_t* page, const uint8_t* postList, int32_t slot,
                         int32_t count, int32_t top, int32_t step)
 {
+    const int32_t scale = step / SPRITESCALEFACTOR;
+    const uint8_t* rows = scale < kRowWiseHeight ? SpriteRows(scale) : nullptr;
     uint8_t* first = StripColumn(slot);
     const int32_t bottom = viewPixHeight;
     for (const uint8_t* post = postList;; post += 6) {
@@ -407,6 +432,17 @@ void SpritePostsToStrip(const uint8_t* page, const uint8_t* postList, int32_t sl
         const int32_t postEnd = std::min(((end * step) >> 6) + top, bottom);
         if (postTop >= postEnd)
             continue;
+        if (rows) {
+            // Row by row through the table of the texel rows of this scale, from a copy of
+            // the post's texels (the lookup reads all 64).
+            uint8_t texels[64] = {};
+            std::memcpy(texels + start, page + base + start, static_cast<size_t>(end - start));
+            lookUpTexels(texels, rows + (postTop - top), first + postTop, postEnd - postTop);
+            for (int32_t k = 1; k < count; k++)
+                std::memcpy(StripColumn(slot + k) + postTop, first + postTop,
+                            static_cast<size_t>(postEnd - postTop));
+            continue;
+        }
         int32_t t = start * step;
         for (int32_t j = start; j < end; j++, t += step) {
             const int32_t r0 = std::max((t >> 6) + top, 0);
@@ -489,10 +525,14 @@ void DrawWallStrip(int32_t x0, int32_t width)
         for (int32_t y = from; y < to; y++) {
             uint8_t* row = view + y * viewPitch;
             const uint8_t colour = y < half ? walls.ceiling : FLOORCOLOUR;
-            if (width == kStrip)
-                std::memset(row, colour, kStrip);  // a few wide stores
-            else
+            if (width == kStrip) {
+                // Four stores, not a call: there is one of these rows per strip and row.
+                uint64_t v[kStrip / 8];
+                std::fill(std::begin(v), std::end(v), 0x0101010101010101ull * colour);
+                std::memcpy(row, v, kStrip);
+            } else {
                 std::memset(row, colour, static_cast<size_t>(width));
+            }
         }
     };
     fillRows(0, lo);
