@@ -870,13 +870,6 @@ struct WallPass {
     // in locals while it steps: the marks stored into spotseen would otherwise make the
     // compiler read every member back after each of them. The members are set from them
     // before a hit is looked at.
-    //
-    // Which line the ray meets next is decided by the test that belongs to the line it met
-    // last: after a vertical line, whether the crossing of the horizontal line is already
-    // past the next row; after a horizontal one, the same for the vertical line (at a corner
-    // the two may disagree, and the one of the last line decides). The first test is the
-    // vertical line's. Both are worked out on every step and the right one taken without a
-    // branch: the choice changes from step to step, where a branch would be mispredicted.
     void Step()
     {
         const int16_t stepX = rayStepX, stepY = rayStepY;
@@ -885,6 +878,14 @@ struct WallPass {
         int16_t tileX = rayTileX, tileY = rayTileY;
         uint8_t* const tiles = &tilegrid[0][0];
         uint8_t* const seen = &spotseen[0][0];
+        // The cells at the next crossings; the crossing's integer part is taken unsigned, and
+        // an off-map crossing is caught before its cell is read.
+        auto cellV = [&] {
+            return static_cast<uint16_t>(tileX * 64 + (static_cast<uint32_t>(crossY) >> 16));
+        };
+        auto cellH = [&] {
+            return static_cast<uint16_t>((static_cast<uint32_t>(crossX) >> 16) * 64 + tileY);
+        };
         auto publish = [&] {
             rayCrossX = crossX;
             rayCrossY = crossY;
@@ -892,97 +893,103 @@ struct WallPass {
             rayTileY = tileY;
         };
 
-        bool lastVert = true;
         for (;;) {
-            // Is the next horizontal line met first (after a vertical one), or the next
-            // vertical line (after a horizontal one)?
-            const bool horizFirst = stepY == -1 ? (crossY >> 16) <= tileY : (crossY >> 16) >= tileY;
-            const bool vertFirst = stepX == -1 ? (crossX >> 16) <= tileX : (crossX >> 16) >= tileX;
-            const bool vert = lastVert ? !horizFirst : vertFirst;
-            lastVert = vert;
-
-            // The cells at the next crossings; the crossing's integer part is taken
-            // unsigned, and an off-map crossing is caught before its cell is read.
-            const uint32_t cellV = static_cast<uint16_t>(tileX * 64 + (static_cast<uint32_t>(crossY) >> 16));
-            const uint32_t cellH = static_cast<uint16_t>((static_cast<uint32_t>(crossX) >> 16) * 64 + tileY);
-            const bool offV = static_cast<uint32_t>(crossY) > 0x3FFFFF || static_cast<uint16_t>(tileX) >= MAPSIZE;
-            const bool offH = static_cast<uint32_t>(crossX) > 0x3FFFFF || static_cast<uint16_t>(tileY) >= MAPSIZE;
-            if (vert ? offV : offH) {
+        vertCheck:
+            // Is the next horizontal line met first?
+            if ((stepY == -1 && (crossY >> 16) <= tileY) || (stepY == 1 && (crossY >> 16) >= tileY))
+                goto horizEntry;
+        vertEntry:
+            if (static_cast<uint32_t>(crossY) > 0x3FFFFF || static_cast<uint16_t>(tileX) >= MAPSIZE) {
                 // Left the map: end the ray on the map's edge.
                 publish();
-                if (vert) {
-                    if (rayTileX < 0)
-                        rayCrossX = 0;
-                    else if (rayTileX >= MAPSIZE)
-                        rayCrossX = MAPSIZE << 16;
-                    rayCrossY = std::clamp(rayCrossY, 0, MAPSIZE << 16);
-                    rayHitCode = 0;
-                    OnHorizWallHit();
-                } else {
-                    if (rayTileY < 0)
-                        rayCrossY = 0;
-                    else if (rayTileY >= MAPSIZE)
-                        rayCrossY = MAPSIZE << 16;
-                    rayCrossX = std::clamp(rayCrossX, 0, MAPSIZE << 16);
-                    rayHitCode = 0;
-                    OnVertWallHit();
-                }
+                if (rayTileX < 0)
+                    rayCrossX = 0;
+                else if (rayTileX >= MAPSIZE)
+                    rayCrossX = MAPSIZE << 16;
+                rayCrossY = std::clamp(rayCrossY, 0, MAPSIZE << 16);
+                rayHitCode = 0;
+                OnHorizWallHit();
                 return;
             }
-            const uint32_t cell = vert ? cellV : cellH;
-            const uint8_t c = tiles[cell];
-            if (c != 0 && vert) {
-                if (c & DOORTILEBIT) {
-                    const int32_t y2 = crossY + (sy >> 1);
-                    if ((y2 >> 16) == (crossY >> 16) && (y2 & 0xFFFF) >= doorposition[c & 0x7F]) {
+            {
+                const uint16_t cell = cellV();
+                const uint8_t c = tiles[cell];
+                if (c != 0) {
+                    if (c & DOORTILEBIT) {
+                        const int32_t y2 = crossY + (sy >> 1);
+                        if ((y2 >> 16) == (crossY >> 16) && (y2 & 0xFFFF) >= doorposition[c & 0x7F]) {
+                            publish();
+                            rayCrossY = y2;
+                            rayCrossX = (tileX << 16) + 0x8000;
+                            rayHitCode = c;
+                            OnVertDoorHit();
+                            return;
+                        }
+                    } else if (c == DOORSIDEBIT) {
                         publish();
-                        rayCrossY = y2;
-                        rayCrossX = (tileX << 16) + 0x8000;
+                        if (PushWallAtVertLine())
+                            return;
+                    } else {
+                        publish();
+                        rayCrossX = tileX << 16;
                         rayHitCode = c;
-                        OnVertDoorHit();
+                        OnVertWallHit();
                         return;
                     }
-                } else if (c == DOORSIDEBIT) {
-                    publish();
-                    if (PushWallAtVertLine())
-                        return;
-                } else {
-                    publish();
-                    rayCrossX = tileX << 16;
-                    rayHitCode = c;
-                    OnVertWallHit();
-                    return;
                 }
-            } else if (c != 0) {
-                if (c & DOORTILEBIT) {
-                    const int32_t x2 = crossX + (sx >> 1);
-                    if ((x2 >> 16) == (crossX >> 16) && (x2 & 0xFFFF) >= doorposition[c & 0x7F]) {
-                        publish();
-                        rayCrossX = x2;
-                        rayCrossY = (tileY << 16) + 0x8000;
-                        rayHitCode = c;
-                        OnHorizDoorHit();
-                        return;
-                    }
-                } else if (c == DOORSIDEBIT) {
-                    publish();
-                    if (PushWallAtHorizLine())
-                        return;
-                } else {
-                    publish();
-                    rayCrossY = tileY << 16;
-                    rayHitCode = c;
-                    OnHorizWallHit();
-                    return;
-                }
+                seen[cell] = 1;
             }
-            seen[cell] = 1;
-            // The step to the next line of the kind just met, as masks rather than branches.
-            const int32_t v = -static_cast<int32_t>(vert), h = ~v;
-            tileX = static_cast<int16_t>(tileX + (stepX & v));
-            crossY += sy & v;
-            tileY = static_cast<int16_t>(tileY + (stepY & h));
-            crossX += sx & h;
+            tileX = static_cast<int16_t>(tileX + stepX);
+            crossY += sy;
+            goto vertCheck;
+
+        horizCheck:
+            // Is the next vertical line met first?
+            if ((stepX == -1 && (crossX >> 16) <= tileX) || (stepX == 1 && (crossX >> 16) >= tileX))
+                goto vertEntry;
+        horizEntry:
+            if (static_cast<uint32_t>(crossX) > 0x3FFFFF || static_cast<uint16_t>(tileY) >= MAPSIZE) {
+                publish();
+                if (rayTileY < 0)
+                    rayCrossY = 0;
+                else if (rayTileY >= MAPSIZE)
+                    rayCrossY = MAPSIZE << 16;
+                rayCrossX = std::clamp(rayCrossX, 0, MAPSIZE << 16);
+                rayHitCode = 0;
+                OnVertWallHit();
+                return;
+            }
+            {
+                const uint16_t cell = cellH();
+                const uint8_t c = tiles[cell];
+                if (c != 0) {
+                    if (c & DOORTILEBIT) {
+                        const int32_t x2 = crossX + (sx >> 1);
+                        if ((x2 >> 16) == (crossX >> 16) && (x2 & 0xFFFF) >= doorposition[c & 0x7F]) {
+                            publish();
+                            rayCrossX = x2;
+                            rayCrossY = (tileY << 16) + 0x8000;
+                            rayHitCode = c;
+                            OnHorizDoorHit();
+                            return;
+                        }
+                    } else if (c == DOORSIDEBIT) {
+                        publish();
+                        if (PushWallAtHorizLine())
+                            return;
+                    } else {
+                        publish();
+                        rayCrossY = tileY << 16;
+                        rayHitCode = c;
+                        OnHorizWallHit();
+                        return;
+                    }
+                }
+                seen[cell] = 1;
+            }
+            tileY = static_cast<int16_t>(tileY + stepY);
+            crossX += sx;
+            goto horizCheck;
         }
     }
 };
