@@ -1313,18 +1313,16 @@ void CollectSprites(std::vector<SpriteDraw>& draws)
         ob->objflags |= FL_VISABLE;
     }
 
-    // Farthest first: repeated search for the smallest height; the earliest record wins ties.
-    const int count = static_cast<int>(vis - visibleSprites);
-    for (int drawn = 0; drawn < count; drawn++) {
-        visobj_t* farthest = nullptr;
-        int16_t least = 32000;
-        for (visobj_t* v = visibleSprites; v != vis; v++)
-            if (v->scaledheight < least) {
-                least = v->scaledheight;
-                farthest = v;
-            }
-        if (!farthest)
-            break;
+    // Farthest first, the earlier record first of two as far; records of height 32000 or
+    // more are not drawn. Each drawn record is left at 32000.
+    std::pair<int16_t, int16_t> order[MAX_VISIBLE_SPRITES];
+    int count = 0;
+    for (visobj_t* v = visibleSprites; v != vis; v++)
+        if (v->scaledheight < 32000)
+            order[count++] = {v->scaledheight, static_cast<int16_t>(v - visibleSprites)};
+    std::sort(order, order + count);
+    for (int i = 0; i < count; i++) {
+        visobj_t* farthest = &visibleSprites[order[i].second];
         const uint32_t scale = static_cast<uint32_t>(farthest->scaledheight) >> 3;
         SpriteDraw d;
         if (scale != 0 && PrepareSprite(farthest->screenx, farthest->sprite, scale,
@@ -1332,6 +1330,20 @@ void CollectSprites(std::vector<SpriteDraw>& draws)
             draws.push_back(d);
         farthest->scaledheight = 32000;
     }
+}
+
+// The weapon and the demo marker, drawn over everything at the view's full height.
+void CollectWeaponSprites(std::vector<SpriteDraw>& draws)
+{
+    const uint32_t scale = static_cast<uint32_t>(viewPixHeight + 1) >> 1;
+    SpriteDraw d;
+    if (progress.gun != -1 &&
+        PrepareSprite(viewPixWidth / 2, weaponReadySprite[progress.gun] + progress.gunframe,
+                      scale, 0, false, d))
+        draws.push_back(d);
+    if ((recordingdemo || playingdemo) &&
+        PrepareSprite(viewPixWidth / 2, SPR_DEMO, scale, 0, false, d))
+        draws.push_back(d);
 }
 
 }  // namespace
@@ -1346,11 +1358,10 @@ void DrawSprites()
 
 void DrawWeaponSprite()
 {
-    if (progress.gun != -1)
-        DrawSpriteUnclipped(viewPixWidth / 2, weaponReadySprite[progress.gun] + progress.gunframe,
-                            viewPixHeight + 1);
-    if (recordingdemo || playingdemo)
-        DrawSpriteUnclipped(viewPixWidth / 2, SPR_DEMO, viewPixHeight + 1);
+    std::vector<SpriteDraw> draws;
+    CollectWeaponSprites(draws);
+    for (const SpriteDraw& d : draws)
+        DrawSpriteInView(d);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1375,12 +1386,12 @@ void RenderFrame()
     viewPitch = static_cast<int32_t>(bufferPitch);
 
     PlaceEye();
-    // Every pixel of the view, floor and ceiling too, and the sprites over them: each strip
-    // of the view is written once.
+    // Every pixel of the view, floor and ceiling too, the sprites and the weapon over them:
+    // each strip of the view is written once.
     CastWalls();
     CollectSprites(walls.sprites);
+    CollectWeaponSprites(walls.sprites);
     DrawStrips();
-    DrawWeaponSprite();
 
     if (Keyboard[sc_Tab] && ViewFillsScreen() && progress.gun != -1)
         RedrawStatusInView();
