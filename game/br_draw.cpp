@@ -115,6 +115,46 @@ inline void FillSpan(uint8_t* p, uint8_t colour, int32_t width)
     }
 }
 
+// `n` (at least 1) bytes of one colour down a strip column, and a copy of `n` bytes from one
+// strip column to another. There are a few of each per column, mostly of tens of bytes,
+// where a call costs as much as the stores.
+#if defined(__SSE2__)
+inline void FillColumn(uint8_t* p, uint8_t colour, int32_t n)
+{
+    if (n < 16) {
+        FillSpan(p, colour, n);
+        return;
+    }
+    const __m128i v = _mm_set1_epi8(static_cast<char>(colour));
+    for (int32_t i = 0; i + 16 < n; i += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 16), v);
+}
+
+inline void CopyColumn(uint8_t* to, const uint8_t* from, int32_t n)
+{
+    if (n < 16) {
+        std::memcpy(to, from, static_cast<size_t>(n));
+        return;
+    }
+    for (int32_t i = 0; i + 16 < n; i += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n - 16),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n - 16)));
+}
+#else
+inline void FillColumn(uint8_t* p, uint8_t colour, int32_t n)
+{
+    std::memset(p, colour, static_cast<size_t>(n));
+}
+
+inline void CopyColumn(uint8_t* to, const uint8_t* from, int32_t n)
+{
+    std::memcpy(to, from, static_cast<size_t>(n));
+}
+#endif
+
 // A wall page must hold a whole 64 x 64 texture: the slices read any of its texels. A short
 // page in a damaged page file would otherwise be read past its end.
 const uint8_t* WallPageTexels(int page)
@@ -271,9 +311,9 @@ inline void FillBackground(uint8_t* column, int32_t a, int32_t b, int32_t lo, in
     const int32_t half = viewPixHeight / 2;
     const int32_t split = std::clamp(half, a, b);
     if (a < split)
-        std::memset(column + a, walls.ceiling, static_cast<size_t>(split - a));
+        FillColumn(column + a, walls.ceiling, split - a);
     if (split < b)
-        std::memset(column + split, FLOORCOLOUR, static_cast<size_t>(b - split));
+        FillColumn(column + split, FLOORCOLOUR, b - split);
 }
 
 // One texel column drawn from the bottom up into rows lo..hi-1 of a column, a band that
@@ -333,7 +373,7 @@ void DrawWallColumn(const uint8_t* texels, int32_t h, uint8_t* column, int32_t l
             for (int32_t k = 1; k <= count; k++)
                 column[row + k] = colour;
         } else {
-            std::memset(column + row + 1, colour, static_cast<size_t>(count));
+            FillColumn(column + row + 1, colour, count);
         }
         if (left == 0)
             break;
@@ -439,8 +479,7 @@ void SpritePostsToStrip(const uint8_t* page, const uint8_t* postList, int32_t sl
             std::memcpy(texels + start, page + base + start, static_cast<size_t>(end - start));
             lookUpTexels(texels, rows + (postTop - top), first + postTop, postEnd - postTop);
             for (int32_t k = 1; k < count; k++)
-                std::memcpy(StripColumn(slot + k) + postTop, first + postTop,
-                            static_cast<size_t>(postEnd - postTop));
+                CopyColumn(StripColumn(slot + k) + postTop, first + postTop, postEnd - postTop);
             continue;
         }
         int32_t t = start * step;
@@ -454,14 +493,13 @@ void SpritePostsToStrip(const uint8_t* page, const uint8_t* postList, int32_t sl
                 const uint64_t v = 0x0101010101010101ull * colour;
                 std::memcpy(first + r0, &v, 8);
             } else if (r1 > r0) {
-                std::memset(first + r0, colour, static_cast<size_t>(r1 - r0));
+                FillColumn(first + r0, colour, r1 - r0);
             }
             if (r1 >= postEnd)
                 break;
         }
         for (int32_t k = 1; k < count; k++)
-            std::memcpy(StripColumn(slot + k) + postTop, first + postTop,
-                        static_cast<size_t>(postEnd - postTop));
+            CopyColumn(StripColumn(slot + k) + postTop, first + postTop, postEnd - postTop);
     }
 }
 
@@ -546,7 +584,7 @@ void DrawWallStrip(int32_t x0, int32_t width)
         const uint8_t* texels = walls.texels[x];
         // A column that repeats the one before (most of them on wide screens) is copied.
         if (i > 0 && texels == walls.texels[x - 1] && walls.heights[x] == walls.heights[x - 1])
-            std::memcpy(column + lo, StripColumn(i - 1) + lo, static_cast<size_t>(hi - lo));
+            CopyColumn(column + lo, StripColumn(i - 1) + lo, hi - lo);
         else if (texels)
             DrawWallColumn(texels, walls.heights[x], column, lo, hi);
         else
