@@ -433,22 +433,22 @@ void StripToView(int32_t x0, int32_t width, int32_t lo, int32_t hi)
     const intptr_t pitch = viewPitch;
     const size_t stride = static_cast<size_t>(walls.stride);
     const uint8_t* src = walls.bytes.data();
-    const int32_t vectorWidth = width & ~15;
     int32_t y0 = lo;
 #if defined(__SSE2__)
-    for (; y0 + 16 <= hi; y0 += 16)
-        for (int32_t i0 = 0; i0 < vectorWidth; i0 += 16)
-            Transpose16(src + i0 * stride + y0, stride, viewPixels + y0 * pitch + x0 + i0, pitch);
-    for (int32_t y = y0; y < hi; y++)
-        for (int32_t i = 0; i < vectorWidth; i++)
-            viewPixels[y * pitch + x0 + i] = src[i * stride + y];
-#else
-    for (int32_t y = lo; y < hi; y++)
-        for (int32_t i = 0; i < vectorWidth; i++)
-            viewPixels[y * pitch + x0 + i] = src[i * stride + y];
+    if (width >= 16) {
+        // A strip whose width is no multiple of 16 gets its last 16 columns once more.
+        for (; y0 + 16 <= hi; y0 += 16) {
+            for (int32_t i0 = 0; i0 + 16 <= width; i0 += 16)
+                Transpose16(src + i0 * stride + y0, stride, viewPixels + y0 * pitch + x0 + i0,
+                            pitch);
+            if (width % 16 != 0)
+                Transpose16(src + (width - 16) * stride + y0, stride,
+                            viewPixels + y0 * pitch + x0 + width - 16, pitch);
+        }
+    }
 #endif
-    for (int32_t y = lo; y < hi; y++)
-        for (int32_t i = vectorWidth; i < width; i++)
+    for (int32_t y = y0; y < hi; y++)
+        for (int32_t i = 0; i < width; i++)
             viewPixels[y * pitch + x0 + i] = src[i * stride + y];
 }
 
