@@ -180,10 +180,11 @@ struct SpriteDraw {
 // The walls are drawn after the cast, a strip of kStrip columns at a time: each column goes
 // into a buffer that holds it as consecutive bytes, and the finished strip is turned into the
 // view's rows at once, while it is still in the cache. Stores down a column of the view itself
-// would each touch another cache line. Only the rows some wall of the strip reaches go through
-// the strip; the rows above and below them are plain ceiling and floor in every column of the
-// strip, and are filled as row spans straight into the view. A strip is as wide as a cache
-// line.
+// would each touch another cache line. The sprites and the weapon are drawn into the strip
+// over its walls, farthest first, so each part of the view is written once. Only the rows
+// some wall or sprite of the strip reaches go through the strip; the rows above and below
+// them are plain ceiling and floor in every column of the strip, and are filled as row spans
+// straight into the view. A strip is as wide as a cache line.
 constexpr int32_t kStrip = 64;
 
 struct WallStrips {
@@ -295,7 +296,11 @@ __attribute__((target("ssse3"))) void LookUpTexelsSsse3(const uint8_t* texels,
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 16), LookUp16(q, index + n - 16));
 }
 
-const auto lookUpTexels = __builtin_cpu_supports("ssse3") ? LookUpTexelsSsse3 : LookUpTexels;
+// Chosen once, while the program starts.
+const auto lookUpTexels = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") ? LookUpTexelsSsse3 : LookUpTexels;
+}();
 #else
 const auto lookUpTexels = LookUpTexels;
 #endif
@@ -549,7 +554,7 @@ void DrawWallStrip(int32_t x0, int32_t width)
     for (const SpriteDraw& d : walls.sprites)
         if (d.xBegin < x0 + width && d.xEnd > x0)
             tallest = std::max(tallest, d.scale);
-    // The band of rows some wall of the strip reaches, grown to whole 16-row blocks.
+    // The band of rows some wall or sprite of the strip reaches, grown to whole 16-row blocks.
     int32_t lo = std::max(half - tallest, 0);
     int32_t hi = std::min(half + tallest, height);
     if (hi <= lo)
