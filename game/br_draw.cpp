@@ -115,9 +115,9 @@ inline void FillSpan(uint8_t* p, uint8_t colour, int32_t width)
     }
 }
 
-// `n` (at least 1) bytes of one colour down a strip column, and a copy of `n` bytes from one
-// strip column to another. There are a few of each per column, mostly of tens of bytes,
-// where a call costs as much as the stores.
+// `n` (at least 1) bytes of one colour down a strip column (or along a row of a strip), and a
+// copy of `n` bytes from one strip column to another. There are a few of each per column or
+// row, mostly of tens of bytes, where a call costs as much as the stores.
 #if defined(__SSE2__)
 inline void FillColumn(uint8_t* p, uint8_t colour, int32_t n)
 {
@@ -568,14 +568,7 @@ void DrawWallStrip(int32_t x0, int32_t width)
         for (int32_t y = from; y < to; y++) {
             uint8_t* row = view + y * viewPitch;
             const uint8_t colour = y < half ? walls.ceiling : FLOORCOLOUR;
-            if (width == kStrip) {
-                // Four stores, not a call: there is one of these rows per strip and row.
-                uint64_t v[kStrip / 8];
-                std::fill(std::begin(v), std::end(v), 0x0101010101010101ull * colour);
-                std::memcpy(row, v, kStrip);
-            } else {
-                std::memset(row, colour, static_cast<size_t>(width));
-            }
+            FillColumn(row, colour, width);  // a few stores, not a call
         }
     };
     fillRows(0, lo);
