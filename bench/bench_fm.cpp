@@ -1,22 +1,29 @@
 // FM synthesis benchmark, for every emulator core the FM adapter has: the music hook
 // rendering a busy song on all eight music channels plus an FM effect on channel 0, and two
 // digitized effects mixed in, as the mixer does for each block. Reports the seconds of audio
-// made per second of CPU time on one core, and the hook's own share: the same register
-// writes replayed straight into a chip of the same core, timed without the hook.
+// made per second of CPU time on one core, the same for the chip work alone (the writes the
+// hook made, replayed at the frames they took effect into a second chip of the same core,
+// with the same output, checked), and the hook's own share: how much its time exceeds the
+// chip work alone. The two are timed in alternating slices of four blocks; every figure is
+// a median over pairs of slices, the share with its quartiles beside it (see RunCore).
 //
-//   build/bench/bench_fm [seconds of audio per round, default 30]
+//   build/bench/bench_fm [seconds of audio per core, default 30] [core...]
 //
-// Each figure is the best of three rounds.
+// Core names (BRAKMOR_OPL's) after the seconds measure only those cores.
 //
 // Exits 2 when a target is missed: the default core at 200 times real time or more, every
-// core at 10 times or more, and the hook within 10 % of its core's own cost. Runs headless on
-// SDL's dummy audio driver, paused, so only this thread does the work.
+// core at 10 times or more, and the hook within 10 % of its core's own cost; 1 when it cannot
+// run or the chip alone did not give the hook's output. Runs headless on SDL's dummy audio
+// driver, paused, so only this thread does the work.
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <sched.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -98,21 +105,16 @@ std::vector<uint8_t> Effect()
     return e;
 }
 
-// Register writes seen during the hook run, with the block they came before.
+// Every register write the chip got in the recording run, with the frame of its output it
+// came before.
 struct Write {
-    long block;
+    uint64_t frame;
     int reg, value;
 };
-std::vector<Write> writes;
-long currentBlock = 0;
+std::vector<Write> recorded;
 
-struct Result {
-    double hookRatio;   // the whole mix, x real time
-    double hookCpu;     // seconds in the hook
-    double coreCpu;     // seconds for the same chip work without it
-};
-
-Result RunCore(double seconds, std::vector<uint8_t>& song, std::vector<uint8_t>& effect)
+// The sound layer started as the game starts it, playing the song, with the effect ready.
+void StartSound(std::vector<uint8_t>& song, std::vector<uint8_t>& effect)
 {
     optSampleRate = kRate;
     optAudioBuffer = kBlockFrames;
@@ -120,7 +122,7 @@ Result RunCore(double seconds, std::vector<uint8_t>& song, std::vector<uint8_t>&
     SDL_PauseAudio(1);  // the audio thread stays out of the measurement
     SDL_Delay(50);
     SD_Startup();
-    if (!soundStarted) {
+    if (!soundStarted || !PL_FmPresent()) {
         std::fprintf(stderr, "bench_fm: the sound layer did not start\n");
         std::exit(1);
     }
@@ -138,60 +140,242 @@ Result RunCore(double seconds, std::vector<uint8_t>& song, std::vector<uint8_t>&
     SD_SetSoundMode(FX_ADLIB);
     SD_SetMusicMode(MUSIC_ADLIB);
     SD_StartMusic(STARTMUSIC);
+}
 
-    const Mix_Chunk* chunks[2] = {SoundChunks[0], SoundChunks[1]};
-    std::vector<int16_t> block(2 * kBlockFrames);
-    const long blocks = long(seconds * kRate / kBlockFrames);
-    Uint32 digiAt[2] = {0, 4096};
-
-    writes.clear();
-    currentBlock = -1;
-    PL_FmSetWriteObserver([](int reg, int value) { writes.push_back({currentBlock, reg, value}); });
-    double hook = 0;
-    const double start = ThreadSeconds();
-    for (long b = 0; b < blocks; b++) {
-        currentBlock = b;
-        if (b % 40 == 0)
-            SD_PlaySound(1);  // the effect restarts now and then
-        const double h0 = ThreadSeconds();
-        SD_MixFmOutput(nullptr, reinterpret_cast<uint8_t*>(block.data()), kBlockFrames * 4);
-        hook += ThreadSeconds() - h0;
-        for (int c = 0; c < 2; c++) {
-            const Uint32 bytes = kBlockFrames * 4;
-            if (digiAt[c] + bytes > chunks[c]->alen)
-                digiAt[c] = 0;
-            SDL_MixAudio(reinterpret_cast<Uint8*>(block.data()), chunks[c]->abuf + digiAt[c],
-                         bytes, MIX_MAX_VOLUME);
-            digiAt[c] += bytes;
-        }
-    }
-    const double cpu = ThreadSeconds() - start;
-    PL_FmSetWriteObserver(nullptr);
-
+void StopSound()
+{
     audiosegs[STARTMUSIC] = nullptr;
     audiosegs[STARTADLIBSOUNDS + 1] = nullptr;
-    SD_Shutdown();
-    Mix_CloseAudio();
-    Mix_CloseAudio();
+    SD_Reset();  // the next start begins where this one did, so it makes the same writes
     std::free(audiostarts);
     audiostarts = nullptr;
+}
 
-    // The chip's own work: the same writes before the same blocks, on a fresh chip. The hook
-    // renders a block in pieces between its timer steps; the core's cost barely depends on
-    // the piece size, so whole blocks are rendered here.
-    PL_FmInit(1, PL_FM_CLOCK, kRate);
-    size_t w = 0;
-    const double c0 = ThreadSeconds();
-    for (long b = 0; b < blocks; b++) {
-        for (; w < writes.size() && writes[w].block <= b; w++)
-            PL_FmWrite(0, writes[w].reg, writes[w].value);
-        PL_FmUpdate(0, block.data(), kBlockFrames);
+// What happens before block b: the effect restarts now and then.
+void BeforeBlock(long b)
+{
+    if (b % 40 == 0)
+        SD_PlaySound(1);
+}
+
+constexpr long kSliceBlocks = 4;
+constexpr int kSliceFrames = int(kSliceBlocks) * kBlockFrames;
+
+// Times per slice of kSliceBlocks blocks, in seconds of thread CPU time.
+struct Slice {
+    double hook = 0;    // the music hook
+    double digi = 0;    // the two digitized sounds mixed in
+    double replay = 0;  // the same chip work without the hook
+};
+
+struct Result {
+    double mixRatio;   // the whole mix, x real time
+    double coreRatio;  // the chip work alone, x real time
+    double share;      // the hook's cost beyond its core's: median, quartiles
+    double shareLow, shareHigh;
+};
+
+double Quantile(std::vector<double> v, double q)
+{
+    std::sort(v.begin(), v.end());
+    const double at = q * double(v.size() - 1);
+    const size_t i = size_t(at);
+    return i + 1 < v.size() ? v[i] + (at - double(i)) * (v[i + 1] - v[i]) : v[i];
+}
+
+bool ReadAll(int fd, void* data, size_t size)
+{
+    for (auto* p = static_cast<char*>(data); size > 0;) {
+        const ssize_t n = read(fd, p, size);
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= size_t(n);
     }
-    const double core = ThreadSeconds() - c0;
-    PL_FmShutdown();
+    return true;
+}
 
-    const double audio = double(blocks) * kBlockFrames / kRate;
-    return {audio / cpu, hook, core};
+bool WriteAll(int fd, const void* data, size_t size)
+{
+    for (auto* p = static_cast<const char*>(data); size > 0;) {
+        const ssize_t n = write(fd, p, size);
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+// The chip work alone, in a process of its own: a fresh chip of the same core (one of the
+// cores is a single chip per process), fed the recorded writes at their frames and rendered
+// in the pieces the hook renders: between two writes, at most to the end of a block, and for
+// a core that renders tick by tick, at most to the end of a tick. Answers each slice number
+// it reads with the slice's time and output.
+[[noreturn]] void ReplayServer(int commands, int answers, bool tickBlocks, uint64_t tick)
+{
+    double seconds = PL_FmInit(1, PL_FM_CLOCK, kRate) == 0 ? 0 : -1;
+    std::vector<int16_t> out(2 * kSliceFrames);
+    size_t next = 0;   // the next recorded write
+    uint64_t at = 0;   // frames rendered
+    long s;
+    while (ReadAll(commands, &s, sizeof s) && s >= 0) {
+        const uint64_t sliceStart = uint64_t(s) * kSliceFrames;
+        auto renderTo = [&](uint64_t to) {
+            while (at < to) {
+                const uint64_t end = tickBlocks ? std::min(to, (at / tick + 1) * tick) : to;
+                PL_FmUpdate(0, out.data() + 2 * (at - sliceStart), int(end - at));
+                at = end;
+            }
+        };
+        if (seconds >= 0) {
+            seconds = 0;
+            for (long b = s * kSliceBlocks; b < (s + 1) * kSliceBlocks; b++) {
+                // Timed block by block, as the hook is.
+                const double t0 = ThreadSeconds();
+                const uint64_t blockEnd = uint64_t(b + 1) * kBlockFrames;
+                for (; next < recorded.size() && recorded[next].frame < blockEnd; next++) {
+                    renderTo(recorded[next].frame);
+                    PL_FmWrite(0, recorded[next].reg, recorded[next].value);
+                }
+                renderTo(blockEnd);
+                seconds += ThreadSeconds() - t0;
+            }
+        }
+        if (!WriteAll(answers, &seconds, sizeof seconds) ||
+            !WriteAll(answers, out.data(), out.size() * sizeof(int16_t)))
+            break;
+    }
+    _exit(0);  // nothing of the parent's to clean up here
+}
+
+// The hook and the same chip work without it, timed side by side.
+//
+// A recording run first takes down every register write the chip gets and the frame it came
+// before. A second process then replays them (ReplayServer) while this one runs the hook
+// again from the same start, so that it makes the same writes at the same frames. The two
+// take turns in short slices of a few blocks, on one CPU: the hook (with the digitized
+// sounds mixed in, as the mixer does) and the same blocks replayed, each slice's output
+// checked sample for sample against the hook's. The hook goes first in one slice and second
+// in the next, and each figure is a median over such pairs of slices: both sides of a pair
+// run under the same load and clock speed, so the hook's share holds on a machine whose load
+// and clock change from second to second.
+Result RunCore(double seconds, std::vector<uint8_t>& song, std::vector<uint8_t>& effect)
+{
+    const long slices = 2 * std::max(1L, long(seconds * kRate / kBlockFrames) / (2 * kSliceBlocks));
+    const long blocks = slices * kSliceBlocks;
+
+    // The recording run: the writes from the chip's first on.
+    std::vector<int16_t> block(2 * kBlockFrames);
+    recorded.clear();
+    PL_FmSetWriteObserver(
+        [](int reg, int value) { recorded.push_back({PL_FmFramesRendered(), reg, value}); });
+    StartSound(song, effect);
+    const bool tickBlocks = PL_FmNeedsTickBlocks();
+    const uint64_t tick = uint64_t(samplesPerTick);
+    for (long b = 0; b < blocks; b++) {
+        BeforeBlock(b);
+        SD_MixFmOutput(nullptr, reinterpret_cast<uint8_t*>(block.data()), kBlockFrames * 4);
+    }
+    PL_FmSetWriteObserver(nullptr);
+    StopSound();  // the mixer's thread has ended: this process may fork
+
+    int commands[2], answers[2];
+    if (pipe(commands) != 0 || pipe(answers) != 0) {
+        std::perror("bench_fm: pipe");
+        std::exit(1);
+    }
+    std::fflush(nullptr);
+    const pid_t replay = fork();
+    if (replay < 0) {
+        std::perror("bench_fm: fork");
+        std::exit(1);
+    }
+    if (replay == 0) {
+        close(commands[1]);
+        close(answers[0]);
+        ReplayServer(commands[0], answers[1], tickBlocks, tick);
+    }
+    close(commands[0]);
+    close(answers[1]);
+
+    // The measured run.
+    StartSound(song, effect);
+    const Mix_Chunk* chunks[2] = {SoundChunks[0], SoundChunks[1]};
+    Uint32 digiAt[2] = {0, 4096};
+    std::vector<int16_t> hooked(2 * kSliceFrames), replayed(2 * kSliceFrames);
+    std::vector<Slice> times(static_cast<size_t>(slices));
+
+    auto hookSlice = [&](long s) {
+        Slice& t = times[size_t(s)];
+        for (long b = s * kSliceBlocks; b < (s + 1) * kSliceBlocks; b++) {
+            BeforeBlock(b);
+            int16_t* out = hooked.data() + 2 * (b - s * kSliceBlocks) * kBlockFrames;
+            const double t0 = ThreadSeconds();
+            SD_MixFmOutput(nullptr, reinterpret_cast<uint8_t*>(out), kBlockFrames * 4);
+            const double t1 = ThreadSeconds();
+            std::copy(out, out + 2 * kBlockFrames, block.begin());
+            const double t2 = ThreadSeconds();
+            for (int c = 0; c < 2; c++) {
+                const Uint32 bytes = kBlockFrames * 4;
+                if (digiAt[c] + bytes > chunks[c]->alen)
+                    digiAt[c] = 0;
+                SDL_MixAudio(reinterpret_cast<Uint8*>(block.data()), chunks[c]->abuf + digiAt[c],
+                             bytes, MIX_MAX_VOLUME);
+                digiAt[c] += bytes;
+            }
+            t.hook += t1 - t0;
+            t.digi += ThreadSeconds() - t2;
+        }
+    };
+    auto replaySlice = [&](long s) {
+        double t = -1;
+        if (!WriteAll(commands[1], &s, sizeof s) || !ReadAll(answers[0], &t, sizeof t) ||
+            !ReadAll(answers[0], replayed.data(), replayed.size() * sizeof(int16_t)) || t < 0) {
+            std::fprintf(stderr, "bench_fm: core %s: the replay did not run\n",
+                         PL_FmCurrentCore());
+            std::exit(1);
+        }
+        times[size_t(s)].replay = t;
+    };
+
+    for (long s = 0; s < slices; s++) {
+        if (s % 2 == 0) {
+            hookSlice(s);
+            replaySlice(s);
+        } else {
+            replaySlice(s);
+            hookSlice(s);
+        }
+        if (hooked != replayed) {
+            std::fprintf(stderr,
+                         "bench_fm: core %s: the chip alone did not give the hook's output in "
+                         "slice %ld, so the two did different work\n",
+                         PL_FmCurrentCore(), s);
+            std::exit(1);
+        }
+    }
+    StopSound();
+    const long end = -1;
+    WriteAll(commands[1], &end, sizeof end);
+    close(commands[1]);
+    close(answers[0]);
+    waitpid(replay, nullptr, 0);
+
+    // Each figure from two slices together, one with the hook first and one with it second:
+    // a slice that follows the other process's finds the caches less warm than one that
+    // follows its own, and the pair has one of each for both sides.
+    std::vector<double> shares, replays, mixes;
+    for (size_t s = 0; s + 1 < times.size(); s += 2) {
+        const Slice& a = times[s];
+        const Slice& b = times[s + 1];
+        shares.push_back((a.hook + b.hook) / (a.replay + b.replay) - 1);
+        replays.push_back(a.replay + b.replay);
+        mixes.push_back(a.hook + a.digi + b.hook + b.digi);
+    }
+    const double pairAudio = 2.0 * kSliceFrames / kRate;
+    return {pairAudio / Quantile(mixes, 0.5), pairAudio / Quantile(replays, 0.5),
+            Quantile(shares, 0.5), Quantile(shares, 0.25), Quantile(shares, 0.75)};
 }
 
 }  // namespace
@@ -200,9 +384,38 @@ int main(int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 30.0;
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+    std::signal(SIGPIPE, SIG_IGN);  // a replay that died is reported, not a silent end
+    // The hook and the replay take turns on one CPU, or they would not share its load and
+    // clock: unpinned, this process stays on the CPU it started on (the replay inherits it).
+    cpu_set_t cpus;
+    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 1 &&
+        sched_getcpu() >= 0) {
+        CPU_ZERO(&cpus);
+        CPU_SET(sched_getcpu(), &cpus);
+        sched_setaffinity(0, sizeof cpus, &cpus);
+    }
 
-    char dir[] = "/tmp/bench_fm-XXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0 || SDL_Init(SDL_INIT_AUDIO) != 0) {
+    for (int a = 2; a < argc; a++) {
+        int c = 0;
+        while (c < PL_FmCoreCount() && std::strcmp(argv[a], PL_FmCoreName(c)) != 0)
+            c++;
+        if (c == PL_FmCoreCount()) {
+            std::fprintf(stderr, "bench_fm: no FM core named \"%s\"\n", argv[a]);
+            return 1;
+        }
+    }
+
+    // The page file's folder goes on every exit of this process, the ones on an error too.
+    static char dir[] = "/tmp/bench_fm-XXXXXX";
+    if (!mkdtemp(dir)) {
+        std::perror("bench_fm: cannot make a folder in /tmp");
+        return 1;
+    }
+    std::atexit([] {
+        unlink((std::string(dir) + "/vswap.hlv").c_str());
+        rmdir(dir);
+    });
+    if (chdir(dir) != 0 || SDL_Init(SDL_INIT_AUDIO) != 0) {
         std::fprintf(stderr, "bench_fm: cannot set up (%s)\n", SDL_GetError());
         return 1;
     }
@@ -228,27 +441,23 @@ int main(int argc, char** argv)
     std::printf("bench_fm: %.0f s of 44100 Hz stereo audio (8 music channels, 1 effect, 2 "
                 "digitized) per core, on one core's CPU time\n",
                 seconds);
-    std::printf("%-8s %14s %14s %12s %10s\n", "core", "x real time", "core alone", "hook adds",
-                "");
+    std::printf("%-8s %12s %12s %11s %17s\n", "core", "x real time", "core alone",
+                "hook adds", "(quartiles)");
     bool met = true;
     for (int c = 0; c < PL_FmCoreCount(); c++) {
         const char* name = PL_FmCoreName(c);
+        if (argc > 2 && std::find_if(argv + 2, argv + argc, [&](const char* a) {
+                            return std::strcmp(a, name) == 0;
+                        }) == argv + argc)
+            continue;
         setenv("BRAKMOR_OPL", name, 1);
-        // The least of three rounds of each figure: other work on the machine only ever
-        // adds time.
-        Result r = RunCore(seconds, song, effect);
-        for (int round = 1; round < 3; round++) {
-            const Result again = RunCore(seconds, song, effect);
-            r.hookRatio = std::max(r.hookRatio, again.hookRatio);
-            r.hookCpu = std::min(r.hookCpu, again.hookCpu);
-            r.coreCpu = std::min(r.coreCpu, again.coreCpu);
-        }
-        const double share = (r.hookCpu - r.coreCpu) / r.coreCpu;
-        const double coreRatio = seconds / r.coreCpu;
+        const Result r = RunCore(seconds, song, effect);
         const double needed = c == 0 ? kDefaultRatio : kEveryRatio;
-        const bool ok = r.hookRatio >= needed && share <= kHookShare;
-        std::printf("%-8s %14.0f %14.0f %11.1f%% %10s%s\n", name, r.hookRatio, coreRatio,
-                    100 * share, ok ? "ok" : "MISSED", c == 0 ? "  (default)" : "");
+        const bool ok = r.mixRatio >= needed && r.share <= kHookShare;
+        std::printf("%-8s %12.0f %12.0f %10.1f%% %7.1f%% %7.1f%%  %s%s\n", name, r.mixRatio,
+                    r.coreRatio, 100 * r.share, 100 * r.shareLow, 100 * r.shareHigh,
+                    ok ? "ok" : "MISSED", c == 0 ? "  (default)" : "");
+        std::fflush(stdout);
         met &= ok;
     }
     unsetenv("BRAKMOR_OPL");
@@ -258,7 +467,5 @@ int main(int argc, char** argv)
 
     PM_Close();
     SDL_Quit();
-    unlink("vswap.hlv");
-    rmdir(dir);
     return met ? 0 : 2;
 }

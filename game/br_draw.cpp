@@ -8,6 +8,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <tmmintrin.h>  // used only where the processor has it
+#endif
 
 #include "br_agent.h"
 #include "br_game.h"
@@ -112,6 +115,46 @@ inline void FillSpan(uint8_t* p, uint8_t colour, int32_t width)
     }
 }
 
+// `n` (at least 1) bytes of one colour down a strip column (or along a row of a strip), and a
+// copy of `n` bytes from one strip column to another. There are a few of each per column or
+// row, mostly of tens of bytes, where a call costs as much as the stores.
+#if defined(__SSE2__)
+inline void FillColumn(uint8_t* p, uint8_t colour, int32_t n)
+{
+    if (n < 16) {
+        FillSpan(p, colour, n);
+        return;
+    }
+    const __m128i v = _mm_set1_epi8(static_cast<char>(colour));
+    for (int32_t i = 0; i + 16 < n; i += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 16), v);
+}
+
+inline void CopyColumn(uint8_t* to, const uint8_t* from, int32_t n)
+{
+    if (n < 16) {
+        std::memcpy(to, from, static_cast<size_t>(n));
+        return;
+    }
+    for (int32_t i = 0; i + 16 < n; i += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n - 16),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n - 16)));
+}
+#else
+inline void FillColumn(uint8_t* p, uint8_t colour, int32_t n)
+{
+    std::memset(p, colour, static_cast<size_t>(n));
+}
+
+inline void CopyColumn(uint8_t* to, const uint8_t* from, int32_t n)
+{
+    std::memcpy(to, from, static_cast<size_t>(n));
+}
+#endif
+
 // A wall page must hold a whole 64 x 64 texture: the slices read any of its texels. A short
 // page in a damaged page file would otherwise be read past its end.
 const uint8_t* WallPageTexels(int page)
@@ -122,13 +165,26 @@ const uint8_t* WallPageTexels(int page)
     return static_cast<const uint8_t*>(PM_GetPage(page));
 }
 
+// A sprite ready to be drawn: its page, and where its picture of 64 x 64 texels falls on
+// the view.
+struct SpriteDraw {
+    const uint8_t* page;
+    int32_t left, top;  // the picture's first view column and row
+    int32_t step;       // 64 times the view columns (and rows) of one texel
+    int32_t scale;      // half the picture's height: it covers the rows half - scale.. half + scale
+    int32_t clipHeight;  // with `clipped`, columns whose wall is taller than this hide it
+    bool clipped;
+    int32_t xBegin, xEnd;  // the view columns its texel columns cover
+};
+
 // The walls are drawn after the cast, a strip of kStrip columns at a time: each column goes
 // into a buffer that holds it as consecutive bytes, and the finished strip is turned into the
 // view's rows at once, while it is still in the cache. Stores down a column of the view itself
-// would each touch another cache line. Only the rows some wall of the strip reaches go through
-// the strip; the rows above and below them are plain ceiling and floor in every column of the
-// strip, and are filled as row spans straight into the view. A strip is as wide as a cache
-// line.
+// would each touch another cache line. The sprites and the weapon are drawn into the strip
+// over its walls, farthest first, so each part of the view is written once. Only the rows
+// some wall or sprite of the strip reaches go through the strip; the rows above and below
+// them are plain ceiling and floor in every column of the strip, and are filled as row spans
+// straight into the view. A strip is as wide as a cache line.
 constexpr int32_t kStrip = 64;
 
 struct WallStrips {
@@ -138,6 +194,8 @@ struct WallStrips {
     // What each view column shows, recorded by the cast: its texel column and its height.
     std::vector<const uint8_t*> texels;
     std::vector<int32_t> heights;
+    // The frame's sprites farthest first, drawn into each strip over its walls.
+    std::vector<SpriteDraw> sprites;
 };
 WallStrips walls;
 
@@ -146,9 +204,106 @@ inline uint8_t* StripColumn(int32_t slot)
     return walls.bytes.data() + static_cast<size_t>(slot) * walls.stride;
 }
 
-// Walls up to this height give at most eight rows a texel; they are drawn a row at a time,
-// without a branch that depends on the texel size.
+// Walls up to this height give at most eight rows a texel; they are drawn a row at a time
+// through a table of which texel each row shows.
 constexpr int32_t kRowWiseHeight = 256;
+
+// For each wall height h below kRowWiseHeight, the texel each of the wall's 2h rows shows,
+// counted from its top row. Row k counted up from the wall's bottom row shows texel
+// 63 - 32 k / h.
+struct WallRowTexels {
+    std::vector<uint8_t> texel;
+    int32_t offset[kRowWiseHeight] = {};  // where height h starts in `texel`
+    WallRowTexels()
+    {
+        for (int32_t h = 1; h < kRowWiseHeight; h++) {
+            offset[h] = static_cast<int32_t>(texel.size());
+            for (int32_t q = 0; q < 2 * h; q++)
+                texel.push_back(static_cast<uint8_t>(63 - 32 * (2 * h - 1 - q) / h));
+        }
+    }
+};
+
+const uint8_t* RowTexels(int32_t h)
+{
+    static const WallRowTexels table;
+    return table.texel.data() + table.offset[h];
+}
+
+// For each sprite scale s below kRowWiseHeight, the texel row each of the picture's 2s rows
+// shows: texel row j covers the rows from j s / 32 up to (j + 1) s / 32.
+struct SpriteRowTexels {
+    std::vector<uint8_t> texel;
+    int32_t offset[kRowWiseHeight] = {};  // where scale s starts in `texel`
+    SpriteRowTexels()
+    {
+        for (int32_t s = 1; s < kRowWiseHeight; s++) {
+            offset[s] = static_cast<int32_t>(texel.size());
+            texel.resize(texel.size() + static_cast<size_t>(2 * s));
+            for (int32_t j = 0; j < 64; j++)
+                for (int32_t y = j * s / 32; y < (j + 1) * s / 32; y++)
+                    texel[static_cast<size_t>(offset[s] + y)] = static_cast<uint8_t>(j);
+        }
+    }
+};
+
+const uint8_t* SpriteRows(int32_t scale)
+{
+    static const SpriteRowTexels table;
+    return table.texel.data() + table.offset[scale];
+}
+
+// out[i] = texels[index[i]] for i < n, every index below 64.
+void LookUpTexels(const uint8_t* texels, const uint8_t* index, uint8_t* out, int32_t n)
+{
+    for (int32_t i = 0; i < n; i++)
+        out[i] = texels[index[i]];
+}
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// 16 bytes of the lookup: each quarter of the 64 texels is one byte shuffle, which takes the
+// indices of its quarter (made 0..15) and gives 0 for the others (made 0x80 and more).
+__attribute__((target("ssse3"))) inline __m128i LookUp16(const __m128i q[4], const uint8_t* at)
+{
+    const __m128i i = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i high = _mm_set1_epi8(0x70);
+    const __m128i a = _mm_shuffle_epi8(q[0], _mm_add_epi8(i, high));
+    const __m128i b =
+        _mm_shuffle_epi8(q[1], _mm_add_epi8(_mm_xor_si128(i, _mm_set1_epi8(0x10)), high));
+    const __m128i c =
+        _mm_shuffle_epi8(q[2], _mm_add_epi8(_mm_xor_si128(i, _mm_set1_epi8(0x20)), high));
+    const __m128i d =
+        _mm_shuffle_epi8(q[3], _mm_add_epi8(_mm_xor_si128(i, _mm_set1_epi8(0x30)), high));
+    return _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
+}
+
+// LookUpTexels 16 bytes at a time.
+__attribute__((target("ssse3"))) void LookUpTexelsSsse3(const uint8_t* texels,
+                                                         const uint8_t* index, uint8_t* out,
+                                                         int32_t n)
+{
+    if (n < 16) {
+        LookUpTexels(texels, index, out, n);
+        return;
+    }
+    __m128i q[4];
+    for (int k = 0; k < 4; k++)
+        q[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + 16 * k));
+    int32_t i = 0;
+    for (; i + 16 <= n; i += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), LookUp16(q, index + i));
+    if (i < n)  // the last 16, again in part
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 16), LookUp16(q, index + n - 16));
+}
+
+// Chosen once, while the program starts.
+const auto lookUpTexels = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") ? LookUpTexelsSsse3 : LookUpTexels;
+}();
+#else
+const auto lookUpTexels = LookUpTexels;
+#endif
 
 // Rows a..b-1 of a column show the ceiling above the middle row and the floor from it on;
 // only the rows of the band lo..hi-1 are written.
@@ -161,9 +316,9 @@ inline void FillBackground(uint8_t* column, int32_t a, int32_t b, int32_t lo, in
     const int32_t half = viewPixHeight / 2;
     const int32_t split = std::clamp(half, a, b);
     if (a < split)
-        std::memset(column + a, walls.ceiling, static_cast<size_t>(split - a));
+        FillColumn(column + a, walls.ceiling, split - a);
     if (split < b)
-        std::memset(column + split, FLOORCOLOUR, static_cast<size_t>(b - split));
+        FillColumn(column + split, FLOORCOLOUR, b - split);
 }
 
 // One texel column drawn from the bottom up into rows lo..hi-1 of a column, a band that
@@ -174,21 +329,14 @@ void DrawWallColumn(const uint8_t* texels, int32_t h, uint8_t* column, int32_t l
 {
     const int32_t half = viewPixHeight / 2;
     if (h > 0 && h < kRowWiseHeight) {
-        // Row k counted up from the wall's bottom row shows texel 63 - 32 k / h. The quotient
-        // comes from a 32.32 step rounded up: its error stays below 1 / h for these k, so it
-        // is exact.
-        const int32_t wallBottom = half + h - 1;
-        const int32_t first = std::min(wallBottom, viewPixHeight - 1);
-        const int32_t last = std::max(half - h, 0);
-        const uint64_t step = ((uint64_t{1} << 37) + static_cast<uint64_t>(h) - 1) /
-                              static_cast<uint64_t>(h);
-        uint64_t at = step * static_cast<uint64_t>(wallBottom - first);
-        if (first < last || (at >> 32) > 63) {
+        const int32_t wallTop = half - h;
+        const int32_t first = std::min(half + h - 1, viewPixHeight - 1);
+        const int32_t last = std::max(wallTop, 0);
+        if (first < last) {
             FillBackground(column, lo, hi, lo, hi);
             return;
         }
-        for (int32_t row = first; row >= last; row--, at += step)
-            column[row] = texels[63 - static_cast<int32_t>(at >> 32)];
+        lookUpTexels(texels, RowTexels(h) + (last - wallTop), column + last, first - last + 1);
         FillBackground(column, lo, last, lo, hi);
         FillBackground(column, first + 1, hi, lo, hi);
         return;
@@ -230,7 +378,7 @@ void DrawWallColumn(const uint8_t* texels, int32_t h, uint8_t* column, int32_t l
             for (int32_t k = 1; k <= count; k++)
                 column[row + k] = colour;
         } else {
-            std::memset(column + row + 1, colour, static_cast<size_t>(count));
+            FillColumn(column + row + 1, colour, count);
         }
         if (left == 0)
             break;
@@ -290,26 +438,112 @@ void StripToView(int32_t x0, int32_t width, int32_t lo, int32_t hi)
     const intptr_t pitch = viewPitch;
     const size_t stride = static_cast<size_t>(walls.stride);
     const uint8_t* src = walls.bytes.data();
-    const int32_t vectorWidth = width & ~15;
     int32_t y0 = lo;
 #if defined(__SSE2__)
-    for (; y0 + 16 <= hi; y0 += 16)
-        for (int32_t i0 = 0; i0 < vectorWidth; i0 += 16)
-            Transpose16(src + i0 * stride + y0, stride, viewPixels + y0 * pitch + x0 + i0, pitch);
-    for (int32_t y = y0; y < hi; y++)
-        for (int32_t i = 0; i < vectorWidth; i++)
-            viewPixels[y * pitch + x0 + i] = src[i * stride + y];
-#else
-    for (int32_t y = lo; y < hi; y++)
-        for (int32_t i = 0; i < vectorWidth; i++)
-            viewPixels[y * pitch + x0 + i] = src[i * stride + y];
+    if (width >= 16) {
+        // A strip whose width is no multiple of 16 gets its last 16 columns once more.
+        for (; y0 + 16 <= hi; y0 += 16) {
+            for (int32_t i0 = 0; i0 + 16 <= width; i0 += 16)
+                Transpose16(src + i0 * stride + y0, stride, viewPixels + y0 * pitch + x0 + i0,
+                            pitch);
+            if (width % 16 != 0)
+                Transpose16(src + (width - 16) * stride + y0, stride,
+                            viewPixels + y0 * pitch + x0 + width - 16, pitch);
+        }
+    }
 #endif
-    for (int32_t y = lo; y < hi; y++)
-        for (int32_t i = vectorWidth; i < width; i++)
+    for (int32_t y = y0; y < hi; y++)
+        for (int32_t i = 0; i < width; i++)
             viewPixels[y * pitch + x0 + i] = src[i * stride + y];
 }
 
-// The view's columns x0..x0+width-1 (one strip) from what the cast recorded for them.
+// The posts of one texel column of a sprite page drawn into `count` strip columns from
+// `slot` on: into the first texel by texel, then copied to the others post by post (a post
+// is opaque throughout).
+void SpritePostsToStrip(const uint8_t* page, const uint8_t* postList, int32_t slot,
+                        int32_t count, int32_t top, int32_t step)
+{
+    const int32_t scale = step / SPRITESCALEFACTOR;
+    const uint8_t* rows = scale < kRowWiseHeight ? SpriteRows(scale) : nullptr;
+    uint8_t* first = StripColumn(slot);
+    const int32_t bottom = viewPixHeight;
+    for (const uint8_t* post = postList;; post += 6) {
+        const int32_t end = LE_Read16(post) >> 1;
+        if (end == 0)
+            return;
+        const int16_t base = static_cast<int16_t>(LE_Read16(post + 2));
+        const int32_t start = LE_Read16(post + 4) >> 1;
+        const int32_t postTop = std::max(((start * step) >> 6) + top, 0);
+        const int32_t postEnd = std::min(((end * step) >> 6) + top, bottom);
+        if (postTop >= postEnd)
+            continue;
+        if (rows) {
+            // Row by row through the table of the texel rows of this scale, from a copy of
+            // the post's texels (the lookup reads all 64).
+            uint8_t texels[64] = {};
+            std::memcpy(texels + start, page + base + start, static_cast<size_t>(end - start));
+            lookUpTexels(texels, rows + (postTop - top), first + postTop, postEnd - postTop);
+            for (int32_t k = 1; k < count; k++)
+                CopyColumn(StripColumn(slot + k) + postTop, first + postTop, postEnd - postTop);
+            continue;
+        }
+        int32_t t = start * step;
+        for (int32_t j = start; j < end; j++, t += step) {
+            const int32_t r0 = std::max((t >> 6) + top, 0);
+            const int32_t r1 = std::min(((t + step) >> 6) + top, postEnd);
+            const uint8_t colour = page[base + j];
+            // Eight bytes from the texel's first row on where the post goes on that far: the
+            // rows past the texel's own are the next texels', written after it.
+            if (r1 - r0 <= 8 && r0 + 8 <= postEnd) {
+                const uint64_t v = 0x0101010101010101ull * colour;
+                std::memcpy(first + r0, &v, 8);
+            } else if (r1 > r0) {
+                FillColumn(first + r0, colour, r1 - r0);
+            }
+            if (r1 >= postEnd)
+                break;
+        }
+        for (int32_t k = 1; k < count; k++)
+            CopyColumn(StripColumn(slot + k) + postTop, first + postTop, postEnd - postTop);
+    }
+}
+
+// The part of a sprite in the view columns x0..x1-1 (one strip), over what the strip holds.
+// Each run of columns not hidden by a nearer wall gets its texel column at once.
+void DrawSpriteInStrip(const SpriteDraw& d, int32_t x0, int32_t x1)
+{
+    const uint8_t* page = d.page;
+    const int32_t firstColumn = LE_Read16(page);
+    const int32_t lastColumn = LE_Read16(page + 2);
+    int32_t c = firstColumn * d.step;
+    int32_t r = (c >> 6) + d.left;
+    for (int32_t i = firstColumn; i <= lastColumn; i++) {
+        int32_t l = r;
+        if (l >= x1)
+            return;
+        c += d.step;
+        r = (c >> 6) + d.left;
+        if (l == r || r <= x0)
+            continue;
+        l = std::max(l, x0);
+        const int32_t e1 = std::min(r, x1);
+        const uint8_t* postList = page + LE_Read16(page + 4 + 2 * (i - firstColumn));
+        for (int32_t x = l; x < e1;) {
+            if (d.clipped && columnWallHeight[x] > d.clipHeight) {
+                x++;
+                continue;
+            }
+            int32_t e = x + 1;
+            while (e < e1 && (!d.clipped || columnWallHeight[e] <= d.clipHeight))
+                e++;
+            SpritePostsToStrip(page, postList, x - x0, e - x, d.top, d.step);
+            x = e;
+        }
+    }
+}
+
+// The view's columns x0..x0+width-1 (one strip) from what the cast recorded for them, with
+// the parts of the frame's sprites that fall in them.
 void DrawWallStrip(int32_t x0, int32_t width)
 {
     const int32_t height = viewPixHeight;
@@ -317,7 +551,10 @@ void DrawWallStrip(int32_t x0, int32_t width)
     int32_t tallest = 0;
     for (int32_t x = x0; x < x0 + width; x++)
         tallest = std::max(tallest, walls.heights[x]);
-    // The band of rows some wall of the strip reaches, grown to whole 16-row blocks.
+    for (const SpriteDraw& d : walls.sprites)
+        if (d.xBegin < x0 + width && d.xEnd > x0)
+            tallest = std::max(tallest, d.scale);
+    // The band of rows some wall or sprite of the strip reaches, grown to whole 16-row blocks.
     int32_t lo = std::max(half - tallest, 0);
     int32_t hi = std::min(half + tallest, height);
     if (hi <= lo)
@@ -331,10 +568,7 @@ void DrawWallStrip(int32_t x0, int32_t width)
         for (int32_t y = from; y < to; y++) {
             uint8_t* row = view + y * viewPitch;
             const uint8_t colour = y < half ? walls.ceiling : FLOORCOLOUR;
-            if (width == kStrip)
-                std::memset(row, colour, kStrip);  // a few wide stores
-            else
-                std::memset(row, colour, static_cast<size_t>(width));
+            FillColumn(row, colour, width);  // a few stores, not a call
         }
     };
     fillRows(0, lo);
@@ -348,12 +582,15 @@ void DrawWallStrip(int32_t x0, int32_t width)
         const uint8_t* texels = walls.texels[x];
         // A column that repeats the one before (most of them on wide screens) is copied.
         if (i > 0 && texels == walls.texels[x - 1] && walls.heights[x] == walls.heights[x - 1])
-            std::memcpy(column + lo, StripColumn(i - 1) + lo, static_cast<size_t>(hi - lo));
+            CopyColumn(column + lo, StripColumn(i - 1) + lo, hi - lo);
         else if (texels)
             DrawWallColumn(texels, walls.heights[x], column, lo, hi);
         else
             FillBackground(column, lo, hi, lo, hi);
     }
+    for (const SpriteDraw& d : walls.sprites)
+        if (d.xBegin < x0 + width && d.xEnd > x0)
+            DrawSpriteInStrip(d, x0, x0 + width);
     StripToView(x0, width, lo, hi);
 }
 
@@ -363,7 +600,6 @@ struct WallPass {
     int16_t rayStepX = 0, rayStepY = 0;
     int32_t rayCrossY = 0, rayCrossX = 0;
     int16_t rayTileX = 0, rayTileY = 0;
-    uint16_t rayCellV = 0, rayCellH = 0;
     uint16_t rayHitCode = 0;
     int32_t pushTexShift = 0;
     int32_t slopeX = 0, slopeY = 0;
@@ -376,17 +612,6 @@ struct WallPass {
     int32_t sliceTexOffset = 0;
     const uint8_t* sliceTexels = nullptr;
     int32_t sliceColumn = 0;
-
-    // The cells at the next crossings; the crossing's integer part is taken unsigned, and an
-    // off-map crossing is caught before its cell is read.
-    uint16_t CellV() const
-    {
-        return static_cast<uint16_t>(rayTileX * 64 + (static_cast<uint32_t>(rayCrossY) >> 16));
-    }
-    uint16_t CellH() const
-    {
-        return static_cast<uint16_t>((static_cast<uint32_t>(rayCrossX) >> 16) * 64 + rayTileY);
-    }
 
     int32_t WallHeightAt() const
     {
@@ -667,111 +892,140 @@ struct WallPass {
 
             rayCrossY = FixedMul(slopeY, xdist) + eyeY;
             rayTileX = static_cast<int16_t>(eyeTileX + rayStepX);
-            rayCellV = CellV();
             rayCrossX = FixedMul(slopeX, ydist) + eyeX;
             rayTileY = static_cast<int16_t>(eyeTileY + rayStepY);
-            rayCellH = CellH();
             pushTexShift = 0;
 
             if (eyeInPushWall && HitPushWallAroundEye())
                 continue;
+            Step();
+        }
+    }
 
-            for (;;) {
-            vertCheck:
-                // Is the next horizontal line met first?
-                if ((rayStepY == -1 && (rayCrossY >> 16) <= rayTileY) ||
-                    (rayStepY == 1 && (rayCrossY >> 16) >= rayTileY))
-                    goto horizEntry;
-            vertEntry:
-                if (static_cast<uint32_t>(rayCrossY) > 0x3FFFFF ||
-                    static_cast<uint16_t>(rayTileX) >= MAPSIZE) {
-                    // Left the map: end the ray on the map's edge.
-                    if (rayTileX < 0)
-                        rayCrossX = 0;
-                    else if (rayTileX >= MAPSIZE)
-                        rayCrossX = MAPSIZE << 16;
-                    rayCrossY = std::clamp(rayCrossY, 0, MAPSIZE << 16);
-                    rayHitCode = 0;
-                    OnHorizWallHit();
-                    break;
-                }
-                {
-                    const uint8_t c = TileAt(rayCellV);
-                    if (c != 0) {
-                        if (c & DOORTILEBIT) {
-                            const int32_t y2 = rayCrossY + (slopeY >> 1);
-                            if ((y2 >> 16) == (rayCrossY >> 16) &&
-                                (y2 & 0xFFFF) >= doorposition[c & 0x7F]) {
-                                rayCrossY = y2;
-                                rayCrossX = (rayTileX << 16) + 0x8000;
-                                rayHitCode = c;
-                                OnVertDoorHit();
-                                break;
-                            }
-                        } else if (c == DOORSIDEBIT) {
-                            if (PushWallAtVertLine())
-                                break;
-                        } else {
-                            rayCrossX = rayTileX << 16;
-                            rayHitCode = c;
-                            OnVertWallHit();
-                            break;
-                        }
-                    }
-                }
-                SpotAt(rayCellV) = 1;
-                rayTileX = static_cast<int16_t>(rayTileX + rayStepX);
-                rayCrossY += slopeY;
-                rayCellV = CellV();
-                goto vertCheck;
+    // One ray from its first crossings on, until it ends on a hit. The ray's state is kept
+    // in locals while it steps: the marks stored into spotseen would otherwise make the
+    // compiler read every member back after each of them. The members are set from them
+    // before a hit is looked at.
+    void Step()
+    {
+        const int16_t stepX = rayStepX, stepY = rayStepY;
+        const int32_t sx = slopeX, sy = slopeY;
+        int32_t crossX = rayCrossX, crossY = rayCrossY;
+        int16_t tileX = rayTileX, tileY = rayTileY;
+        uint8_t* const tiles = &tilegrid[0][0];
+        uint8_t* const seen = &spotseen[0][0];
+        // The cells at the next crossings; the crossing's integer part is taken unsigned, and
+        // an off-map crossing is caught before its cell is read.
+        auto cellV = [&] {
+            return static_cast<uint16_t>(tileX * 64 + (static_cast<uint32_t>(crossY) >> 16));
+        };
+        auto cellH = [&] {
+            return static_cast<uint16_t>((static_cast<uint32_t>(crossX) >> 16) * 64 + tileY);
+        };
+        auto publish = [&] {
+            rayCrossX = crossX;
+            rayCrossY = crossY;
+            rayTileX = tileX;
+            rayTileY = tileY;
+        };
 
-            horizCheck:
-                // Is the next vertical line met first?
-                if ((rayStepX == -1 && (rayCrossX >> 16) <= rayTileX) ||
-                    (rayStepX == 1 && (rayCrossX >> 16) >= rayTileX))
-                    goto vertEntry;
-            horizEntry:
-                if (static_cast<uint32_t>(rayCrossX) > 0x3FFFFF ||
-                    static_cast<uint16_t>(rayTileY) >= MAPSIZE) {
-                    if (rayTileY < 0)
-                        rayCrossY = 0;
-                    else if (rayTileY >= MAPSIZE)
-                        rayCrossY = MAPSIZE << 16;
-                    rayCrossX = std::clamp(rayCrossX, 0, MAPSIZE << 16);
-                    rayHitCode = 0;
-                    OnVertWallHit();
-                    break;
-                }
-                {
-                    const uint8_t c = TileAt(rayCellH);
-                    if (c != 0) {
-                        if (c & DOORTILEBIT) {
-                            const int32_t x2 = rayCrossX + (slopeX >> 1);
-                            if ((x2 >> 16) == (rayCrossX >> 16) &&
-                                (x2 & 0xFFFF) >= doorposition[c & 0x7F]) {
-                                rayCrossX = x2;
-                                rayCrossY = (rayTileY << 16) + 0x8000;
-                                rayHitCode = c;
-                                OnHorizDoorHit();
-                                break;
-                            }
-                        } else if (c == DOORSIDEBIT) {
-                            if (PushWallAtHorizLine())
-                                break;
-                        } else {
-                            rayCrossY = rayTileY << 16;
-                            rayHitCode = c;
-                            OnHorizWallHit();
-                            break;
-                        }
-                    }
-                }
-                SpotAt(rayCellH) = 1;
-                rayTileY = static_cast<int16_t>(rayTileY + rayStepY);
-                rayCrossX += slopeX;
-                rayCellH = CellH();
-                goto horizCheck;
+        for (;;) {
+        vertCheck:
+            // Is the next horizontal line met first?
+            if ((stepY == -1 && (crossY >> 16) <= tileY) || (stepY == 1 && (crossY >> 16) >= tileY))
+                goto horizEntry;
+        vertEntry:
+            if (static_cast<uint32_t>(crossY) > 0x3FFFFF || static_cast<uint16_t>(tileX) >= MAPSIZE) {
+                // Left the map: end the ray on the map's edge.
+                publish();
+                if (rayTileX < 0)
+                    rayCrossX = 0;
+                else if (rayTileX >= MAPSIZE)
+                    rayCrossX = MAPSIZE << 16;
+                rayCrossY = std::clamp(rayCrossY, 0, MAPSIZE << 16);
+                rayHitCode = 0;
+                OnHorizWallHit();
+                return;
             }
+            {
+                const uint16_t cell = cellV();
+                const uint8_t c = tiles[cell];
+                if (c != 0) {
+                    if (c & DOORTILEBIT) {
+                        const int32_t y2 = crossY + (sy >> 1);
+                        if ((y2 >> 16) == (crossY >> 16) && (y2 & 0xFFFF) >= doorposition[c & 0x7F]) {
+                            publish();
+                            rayCrossY = y2;
+                            rayCrossX = (tileX << 16) + 0x8000;
+                            rayHitCode = c;
+                            OnVertDoorHit();
+                            return;
+                        }
+                    } else if (c == DOORSIDEBIT) {
+                        publish();
+                        if (PushWallAtVertLine())
+                            return;
+                    } else {
+                        publish();
+                        rayCrossX = tileX << 16;
+                        rayHitCode = c;
+                        OnVertWallHit();
+                        return;
+                    }
+                }
+                seen[cell] = 1;
+            }
+            tileX = static_cast<int16_t>(tileX + stepX);
+            crossY += sy;
+            goto vertCheck;
+
+        horizCheck:
+            // Is the next vertical line met first?
+            if ((stepX == -1 && (crossX >> 16) <= tileX) || (stepX == 1 && (crossX >> 16) >= tileX))
+                goto vertEntry;
+        horizEntry:
+            if (static_cast<uint32_t>(crossX) > 0x3FFFFF || static_cast<uint16_t>(tileY) >= MAPSIZE) {
+                publish();
+                if (rayTileY < 0)
+                    rayCrossY = 0;
+                else if (rayTileY >= MAPSIZE)
+                    rayCrossY = MAPSIZE << 16;
+                rayCrossX = std::clamp(rayCrossX, 0, MAPSIZE << 16);
+                rayHitCode = 0;
+                OnVertWallHit();
+                return;
+            }
+            {
+                const uint16_t cell = cellH();
+                const uint8_t c = tiles[cell];
+                if (c != 0) {
+                    if (c & DOORTILEBIT) {
+                        const int32_t x2 = crossX + (sx >> 1);
+                        if ((x2 >> 16) == (crossX >> 16) && (x2 & 0xFFFF) >= doorposition[c & 0x7F]) {
+                            publish();
+                            rayCrossX = x2;
+                            rayCrossY = (tileY << 16) + 0x8000;
+                            rayHitCode = c;
+                            OnHorizDoorHit();
+                            return;
+                        }
+                    } else if (c == DOORSIDEBIT) {
+                        publish();
+                        if (PushWallAtHorizLine())
+                            return;
+                    } else {
+                        publish();
+                        rayCrossY = tileY << 16;
+                        rayHitCode = c;
+                        OnHorizWallHit();
+                        return;
+                    }
+                }
+                seen[cell] = 1;
+            }
+            tileY = static_cast<int16_t>(tileY + stepY);
+            crossX += sx;
+            goto horizCheck;
         }
     }
 };
@@ -791,7 +1045,11 @@ void BuildWallPageTables()
     }
 }
 
-void DrawWalls()
+namespace {
+
+// The cast: what every view column shows, into the strips' records and columnWallHeight, and
+// the tiles the rays pass into spotseen.
+void CastWalls()
 {
     walls.stride = viewPixHeight;
     walls.bytes.resize(static_cast<size_t>(kStrip) * viewPixHeight);
@@ -806,6 +1064,11 @@ void DrawWalls()
     pass.CastRays();
     if (pass.sliceKind != SLICE_NONE)
         pass.DrawWallSlice();
+}
+
+// The view from the cast's records and the sprites in walls.sprites, strip by strip.
+void DrawStrips()
+{
     // Strips start on cache lines of the view (the first one may be narrower), so no line is
     // shared by two strips and written twice.
     const int32_t misaligned = static_cast<int32_t>(reinterpret_cast<uintptr_t>(viewPixels) % kStrip);
@@ -816,6 +1079,15 @@ void DrawWalls()
     }
     for (; x0 < viewPixWidth; x0 += kStrip)
         DrawWallStrip(x0, std::min(kStrip, viewPixWidth - x0));
+}
+
+}  // namespace
+
+void DrawWalls()
+{
+    CastWalls();
+    walls.sprites.clear();
+    DrawStrips();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -861,29 +1133,48 @@ void DrawSpriteColumns(const uint8_t* page, const uint8_t* postList, int32_t x, 
     }
 }
 
-void DrawSprite(int centrex, int sprite, uint32_t scale, int clipHeight, bool clipped)
+// Sprite `sprite` at `scale` (half its drawn height) centred on view column centrex, ready to
+// draw; false when its page is empty. A page the renderer cannot draw safely ends the program.
+bool PrepareSprite(int centrex, int sprite, uint32_t scale, int clipHeight, bool clipped,
+                   SpriteDraw& d)
 {
     const int pageNumber = firstSpritePage + sprite;
     const auto* page = static_cast<const uint8_t*>(PM_GetPage(pageNumber));
     const int size = PM_GetPageSize(pageNumber);
     if (size < 4)
-        return;  // an empty page: a sprite with nothing to draw
+        return false;  // an empty page: a sprite with nothing to draw
     if (!PM_SpritePageIsSound(pageNumber))
         ExitProgram("vswap.%s: sprite %i (page %i) is malformed", extension, sprite, pageNumber);
-    const int32_t step = static_cast<int32_t>(scale) * SPRITESCALEFACTOR;
-    const int32_t left = centrex - static_cast<int32_t>(scale);
-    const int32_t top = viewPixHeight / 2 - static_cast<int32_t>(scale);
+    d.page = page;
+    d.step = static_cast<int32_t>(scale) * SPRITESCALEFACTOR;
+    d.left = centrex - static_cast<int32_t>(scale);
+    d.top = viewPixHeight / 2 - static_cast<int32_t>(scale);
+    d.scale = static_cast<int32_t>(scale);
+    d.clipHeight = clipHeight;
+    d.clipped = clipped;
+    const int32_t firstColumn = LE_Read16(page);
+    const int32_t lastColumn = LE_Read16(page + 2);
+    d.xBegin = std::max(((firstColumn * d.step) >> 6) + d.left, 0);
+    d.xEnd = std::min((((lastColumn + 1) * d.step) >> 6) + d.left, viewPixWidth);
+    return true;
+}
+
+// A prepared sprite drawn straight into the view.
+void DrawSpriteInView(const SpriteDraw& d)
+{
+    const uint8_t* page = d.page;
+    const int32_t step = d.step;
     const int32_t firstColumn = LE_Read16(page);
     const int32_t lastColumn = LE_Read16(page + 2);
 
     int32_t c = firstColumn * step;
-    int32_t r = (c >> 6) + left;
+    int32_t r = (c >> 6) + d.left;
     for (int32_t i = firstColumn; i <= lastColumn; i++) {
         int32_t l = r;
         if (l >= viewPixWidth)
             return;
         c += step;
-        r = (c >> 6) + left;
+        r = (c >> 6) + d.left;
         if (l == r || r <= 0)
             continue;
         if (l < 0)
@@ -896,19 +1187,26 @@ void DrawSprite(int centrex, int sprite, uint32_t scale, int clipHeight, bool cl
         const uint8_t* postList = page + LE_Read16(page + 4 + 2 * (i - firstColumn));
         // Each run of columns not hidden by a nearer wall gets the texel column at once.
         for (int32_t x = l; x < r;) {
-            if (clipped && columnWallHeight[x] > clipHeight) {
+            if (d.clipped && columnWallHeight[x] > d.clipHeight) {
                 x++;
                 continue;
             }
             int32_t e = x + 1;
-            while (e < r && (!clipped || columnWallHeight[e] <= clipHeight))
+            while (e < r && (!d.clipped || columnWallHeight[e] <= d.clipHeight))
                 e++;
-            DrawSpriteColumns(page, postList, x, e - x, top, step);
+            DrawSpriteColumns(page, postList, x, e - x, d.top, step);
             x = e;
         }
         if (lastOne)
             return;
     }
+}
+
+void DrawSprite(int centrex, int sprite, uint32_t scale, int clipHeight, bool clipped)
+{
+    SpriteDraw d;
+    if (PrepareSprite(centrex, sprite, scale, clipHeight, clipped, d))
+        DrawSpriteInView(d);
 }
 
 // Position of a point relative to the eye: depth along the view, side to its right.
@@ -1001,8 +1299,14 @@ void DrawSpriteUnclipped(int centrex, int sprite, int pixelheight)
     DrawSprite(centrex, sprite, static_cast<uint32_t>(pixelheight) >> 1, 0, false);
 }
 
-void DrawSprites()
+namespace {
+
+// The sprites of the frame: each visible static and actor is recorded in visibleSprites (a
+// bonus within reach is picked up, an actor seen is woken and flagged), then prepared into
+// `draws` farthest first.
+void CollectSprites(std::vector<SpriteDraw>& draws)
 {
+    draws.clear();
     visobj_t* vis = visibleSprites;
     visobj_t* const lastRecord = &visibleSprites[MAX_VISIBLE_SPRITES - 1];
 
@@ -1045,30 +1349,55 @@ void DrawSprites()
         ob->objflags |= FL_VISABLE;
     }
 
-    // Farthest first: repeated search for the smallest height; the earliest record wins ties.
-    const int count = static_cast<int>(vis - visibleSprites);
-    for (int drawn = 0; drawn < count; drawn++) {
-        visobj_t* farthest = nullptr;
-        int16_t least = 32000;
-        for (visobj_t* v = visibleSprites; v != vis; v++)
-            if (v->scaledheight < least) {
-                least = v->scaledheight;
-                farthest = v;
-            }
-        if (!farthest)
-            break;
-        DrawScaledSprite(farthest->screenx, farthest->sprite, farthest->scaledheight);
+    // Farthest first, the earlier record first of two as far; records of height 32000 or
+    // more are not drawn. Each drawn record is left at 32000.
+    std::pair<int16_t, int16_t> order[MAX_VISIBLE_SPRITES];
+    int count = 0;
+    for (visobj_t* v = visibleSprites; v != vis; v++)
+        if (v->scaledheight < 32000)
+            order[count++] = {v->scaledheight, static_cast<int16_t>(v - visibleSprites)};
+    std::sort(order, order + count);
+    for (int i = 0; i < count; i++) {
+        visobj_t* farthest = &visibleSprites[order[i].second];
+        const uint32_t scale = static_cast<uint32_t>(farthest->scaledheight) >> 3;
+        SpriteDraw d;
+        if (scale != 0 && PrepareSprite(farthest->screenx, farthest->sprite, scale,
+                                        farthest->scaledheight, true, d))
+            draws.push_back(d);
         farthest->scaledheight = 32000;
     }
 }
 
+// The weapon and the demo marker, drawn over everything at the view's full height.
+void CollectWeaponSprites(std::vector<SpriteDraw>& draws)
+{
+    const uint32_t scale = static_cast<uint32_t>(viewPixHeight + 1) >> 1;
+    SpriteDraw d;
+    if (progress.gun != -1 &&
+        PrepareSprite(viewPixWidth / 2, weaponReadySprite[progress.gun] + progress.gunframe,
+                      scale, 0, false, d))
+        draws.push_back(d);
+    if ((recordingdemo || playingdemo) &&
+        PrepareSprite(viewPixWidth / 2, SPR_DEMO, scale, 0, false, d))
+        draws.push_back(d);
+}
+
+}  // namespace
+
+void DrawSprites()
+{
+    std::vector<SpriteDraw> draws;
+    CollectSprites(draws);
+    for (const SpriteDraw& d : draws)
+        DrawSpriteInView(d);
+}
+
 void DrawWeaponSprite()
 {
-    if (progress.gun != -1)
-        DrawSpriteUnclipped(viewPixWidth / 2, weaponReadySprite[progress.gun] + progress.gunframe,
-                            viewPixHeight + 1);
-    if (recordingdemo || playingdemo)
-        DrawSpriteUnclipped(viewPixWidth / 2, SPR_DEMO, viewPixHeight + 1);
+    std::vector<SpriteDraw> draws;
+    CollectWeaponSprites(draws);
+    for (const SpriteDraw& d : draws)
+        DrawSpriteInView(d);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1093,9 +1422,12 @@ void RenderFrame()
     viewPitch = static_cast<int32_t>(bufferPitch);
 
     PlaceEye();
-    DrawWalls();  // every pixel of the view, floor and ceiling too
-    DrawSprites();
-    DrawWeaponSprite();
+    // Every pixel of the view, floor and ceiling too, the sprites and the weapon over them:
+    // each strip of the view is written once.
+    CastWalls();
+    CollectSprites(walls.sprites);
+    CollectWeaponSprites(walls.sprites);
+    DrawStrips();
 
     if (Keyboard[sc_Tab] && ViewFillsScreen() && progress.gun != -1)
         RedrawStatusInView();

@@ -144,6 +144,8 @@ constexpr int kCoreCount = static_cast<int>(std::size(kCores));
 
 std::unique_ptr<Core> chip;
 int chipCore = -1;
+// Frames chip 0 has rendered since it was made; read on the thread that renders.
+uint64_t framesRendered = 0;
 // Set by tests on their thread while the audio thread may be writing registers.
 std::atomic<PL_FmWriteObserver> writeObserver{nullptr};
 
@@ -185,6 +187,7 @@ void PL_FmShutdown()
 {
     chip.reset();
     chipCore = -1;
+    framesRendered = 0;
 }
 
 bool PL_FmPresent()
@@ -234,6 +237,12 @@ void PL_FmUpdate(int chipIndex, int16_t* buffer, int frames)
         chip->Render(buffer + 2 * done, n);
         done += n;
     }
+    framesRendered += static_cast<uint64_t>(frames);
+}
+
+uint64_t PL_FmFramesRendered()
+{
+    return framesRendered;
 }
 
 void PL_FmSetWriteObserver(PL_FmWriteObserver observer)

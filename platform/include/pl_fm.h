@@ -32,6 +32,10 @@ void PL_FmWrite(int chip, int reg, int value);
 // Allocates nothing, so it may run on the audio thread.
 void PL_FmUpdate(int chip, int16_t* buffer, int frames);
 
+// Frames chip 0 has rendered since it was made: with the observer below, where in the output
+// each write took effect.
+uint64_t PL_FmFramesRendered();
+
 // Test seam: called with every register write that reaches the chip (nullptr: none).
 using PL_FmWriteObserver = void (*)(int reg, int value);
 // Not a table of calls: it is an atomic, read on the audio thread at every register write.

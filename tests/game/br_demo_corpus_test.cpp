@@ -152,7 +152,7 @@ TEST(DemoCorpus, CoversBothLevelsAtEveryDifficulty)
 }
 
 // The finishing demos (finishN.keys) play level N from its start to its exit at normal
-// difficulty without cheats; the Gatehouse has one. Their recorded end must be the level completed by the player, not
+// difficulty without cheats; both Halvard levels have one. Their recorded end must be the level completed by the player, not
 // the demo running out (which playback also reports as "level done"): so the run ended before
 // its script did, and with the player alive. The replay test above checks they still end so.
 TEST(DemoCorpus, EachLevelIsFinishedAliveAtNormalByItsFinishingDemo)
@@ -178,7 +178,8 @@ TEST(DemoCorpus, EachLevelIsFinishedAliveAtNormalByItsFinishingDemo)
         EXPECT_GT(std::stoi(Value(e.end, "health")), 0);
         byLevel[Value(e.end, "level")] = &e;
     }
-    EXPECT_TRUE(byLevel.count("1")) << "no finishing demo of level 1";
+    for (const char* level : {"1", "2"})
+        EXPECT_TRUE(byLevel.count(level)) << "no finishing demo of level " << level;
 }
 
 TEST(DemoCorpus, EveryDemoReplaysToItsRecordedEndTwice)

@@ -632,6 +632,62 @@ TEST_F(Renderer, WideScreenFramesOfWallsDoorsSpritesAndTheWeapon)
     }
 }
 
+// The frame draws its sprites into the wall strips before they reach the view; drawing the
+// walls and then the sprites over them in the view must give the same pixels. The views
+// cover sprites taller than every wall of their strips (far walls behind them), sprites cut
+// by the view's sides and its bottom, one so near that a texel spans more than eight rows,
+// and sprites hidden in part by nearer walls.
+TEST_F(Renderer, SpritesDrawnIntoTheWallStripsMatchSpritesDrawnOverTheWalls)
+{
+    screenWidth = 640;
+    screenHeight = 400;
+    VL_SetVGAPlaneMode();
+    ChangeViewSize(21);
+
+    Border();
+    Room(2, 2, 40, 40, 2);
+    tilegrid[12][8] = 3;  // a pillar in the row of guards
+    tilegrid[6][14] = 1;
+    for (int i = 0; i < 12; i++)
+        Actor(Tile(8 + 2 * i, 0x4000 * (i % 3)), Tile(6 + i % 5), &standState,
+              static_cast<dirtype>(i % 8));
+    Static(5, 9, kPillarSprite);
+    Static(6, 7, kLampSprite);
+    progress.gun = 1;
+
+    struct Eye {
+        int32_t x, y;
+        int facing;
+    } const eyes[] = {
+        {Tile(4), Tile(8), 0},            // the guards before the far east wall
+        {Tile(4), Tile(8, 0x2000), 10},   // turned: sprites across strip edges
+        {Tile(5, 0x2000), Tile(9), 0},    // the pillar static almost at the eye
+        {Tile(3), Tile(14, 0xC000), 20},  // guards behind the wall block in part
+        {Tile(30), Tile(20), 120},        // looking back at them from afar
+    };
+    const size_t size = static_cast<size_t>(screenBuffer->pitch) * screenBuffer->h;
+    for (const Eye& v : eyes) {
+        SCOPED_TRACE(testing::Message() << "eye " << v.x << ", " << v.y << " facing " << v.facing);
+        Player(v.x, v.y, v.facing);
+        RenderFrame();
+        const std::vector<uint8_t> inStrips(View(), View() + size - viewBufOffset);
+
+        std::memset(spotseen, 0, sizeof spotseen);
+        spotseen[playeractor->tilex][playeractor->tiley] = 1;
+        std::memset(screenBuffer->pixels, 0xEE, size);
+        Target();
+        PlaceEye();
+        DrawWalls();
+        const std::vector<uint8_t> wallsOnly(View(), View() + size - viewBufOffset);
+        DrawSprites();
+        const std::vector<uint8_t> withSprites(View(), View() + size - viewBufOffset);
+        ASSERT_NE(withSprites, wallsOnly) << "no sprite in view";
+        DrawWeaponSprite();
+        const std::vector<uint8_t> overWalls(View(), View() + size - viewBufOffset);
+        ASSERT_EQ(inStrips, overWalls);
+    }
+}
+
 TEST_F(Renderer, SpriteClippedColumnByColumnAgainstTheWallHeight)
 {
     // A sprite as near as the wall is drawn; a wall one unit nearer hides it. The left half

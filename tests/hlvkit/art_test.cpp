@@ -217,6 +217,35 @@ TEST(HlvArt, LitAndShadedWallFacesAreTheSameMaterial) {
     }
 }
 
+TEST(HlvArt, ColouredStoneIsCalmAndToldApartFromGrey) {
+    // Blue and purple stone once filled whole faces with one strong ramp colour and read as
+    // cyan and magenta walls. Seen from a distance a face is its average colour: that must be
+    // a muted colour, clearly tinted against grey stone and of its own hue.
+    const hlv::DataSet& ds = Art();
+    struct Mean {
+        float sat, hue;
+    };
+    auto mean = [&](int code) {
+        double r = 0, g = 0, b = 0;
+        for (uint8_t p : ds.walls[size_t(code) * 2 - 2].pixels) {
+            hlv::art::Col c = hlv::art::PaletteColour(p);
+            r += c.r, g += c.g, b += c.b;
+        }
+        float hi = float(std::max({r, g, b})), lo = float(std::min({r, g, b}));
+        float hue = std::atan2(std::sqrt(3.0f) * float(g - b), float(2 * r - g - b)) * 57.29578f;
+        return Mean{hi > 0 ? (hi - lo) / hi : 0, hue};
+    };
+    // The faces without a large ornament; grey and dark stone may carry a faint warm cast.
+    for (int code : {1, 20, 48}) EXPECT_LT(mean(code).sat, 0.2f) << "grey stone " << code;
+    for (int code : {7, 9, 49, 25, 54}) {
+        Mean m = mean(code);
+        EXPECT_GT(m.sat, 0.25f) << "stone " << code << " reads as grey";
+        EXPECT_LT(m.sat, 0.65f) << "stone " << code << " reads as a strong colour";
+    }
+    float apart = std::fabs(mean(7).hue - mean(25).hue);
+    EXPECT_GT(std::min(apart, 360 - apart), 60.0f) << "blue and purple stone look alike";
+}
+
 TEST(HlvArt, WeaponsSitAtTheBottomCentre) {
     const hlv::DataSet& ds = Art();
     for (int s = 401; s <= 420; s++) {

@@ -69,6 +69,26 @@ TEST(FmAdapter, ObserverSeesEveryWriteThatReachesTheChip)
     EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{0xA0, 2}, {0xB0, 0x04}}));
 }
 
+// The count places each observed write in the output, so it counts every frame rendered
+// (blocks longer than the adapter's chunks included) from the chip's making on, and nothing
+// without a chip.
+TEST(FmAdapter, FramesRenderedCountFromTheChipsMaking)
+{
+    std::vector<int16_t> out(2 * 2000);
+    ASSERT_EQ(PL_FmInit(1, PL_FM_CLOCK, 44100), 0);
+    EXPECT_EQ(PL_FmFramesRendered(), 0u);
+    PL_FmUpdate(0, out.data(), 63);
+    PL_FmUpdate(0, out.data(), 2000);
+    PL_FmUpdate(0, out.data(), 0);
+    EXPECT_EQ(PL_FmFramesRendered(), 2063u);
+    ASSERT_EQ(PL_FmInit(1, PL_FM_CLOCK, 44100), 0);
+    EXPECT_EQ(PL_FmFramesRendered(), 0u) << "a new chip starts its own count";
+    PL_FmUpdate(0, out.data(), 10);
+    PL_FmShutdown();
+    PL_FmUpdate(0, out.data(), 10);
+    EXPECT_EQ(PL_FmFramesRendered(), 0u) << "no chip, no count";
+}
+
 // Peak of the left side over frames first..last of an interleaved stereo block.
 int Peak(const std::vector<int16_t>& out, size_t first, size_t last)
 {

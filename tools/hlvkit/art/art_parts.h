@@ -20,12 +20,17 @@ std::vector<Image> MakeTiles();
 // Pictures 3..127 by chunk number (entries below 3 and above 127 stay empty).
 void MakePictures(std::array<std::optional<Image>, kGraphicsChunks>& pictures);
 void MakeHudPictures(std::array<std::optional<Image>, kGraphicsChunks>& pictures);
-// The machine gun alone, as the hand holds it (barrel along -z, grip down, magazine to +x);
-// the weapon in hand and the pickup on the floor are the same gun.
+// The weapons alone, as the hand holds them (barrel along -z, grip down; the machine gun's
+// magazine to +x): the weapon in hand, its status-bar picture and its pickup on the floor are
+// the same model. The knife's blade points along +y from its grip at the origin; the pistol's
+// slide may be drawn back and its ejection port open; the chain gun's barrels turned.
 struct Model;
+Model KnifeModel();
+Model PistolModel(float slideBack = 0, bool portOpen = false);
 Model MachineGunModel();
-// Side view of weapon 0..3 (knife, pistol, machine gun, chain gun) centred near (ox, oy).
-void DrawGunSide(Canvas& cv, int weapon, float ox, float oy, float s);
+Model ChainGunModel(float turn = 0);
+// Weapon 0..3 (knife, pistol, machine gun, chain gun) as its status-bar picture shows it.
+Model WeaponModel(int weapon);
 // The player's face, 24 x 32, as the status bar shows it.
 Canvas PlayerFace(int band, int glance, int mood,
                   Col background);  // mood: 0 normal, 1 grin, 2 god, 3 ouch, 4 dead

@@ -5,6 +5,7 @@
 
 #include "art.h"
 #include "art_parts.h"
+#include "model.h"
 
 namespace hlv::art {
 namespace {
@@ -153,63 +154,52 @@ Canvas KeyPic(int which)
 
 }  // namespace
 
-// Side views of the four weapons, shared by the status bar and the pickups.
-void DrawGunSide(Canvas& cv, int weapon, float ox, float oy, float s)
-{
-    auto R = [&](float x, float y, float w, float h, Col c) {
-        Poly(cv,
-             {ox + x * s, oy + y * s, ox + (x + w) * s, oy + y * s, ox + (x + w) * s,
-              oy + (y + h) * s, ox + x * s, oy + (y + h) * s},
-             c);
-    };
-    const Col steel = C(120, 125, 135), dark = C(50, 52, 58), wood = C(120, 75, 35),
-              hi = C(200, 205, 215);
-    switch (weapon) {
-    case 0:  // knife
-        Poly(cv,
-             {ox + 4 * s, oy + 10 * s, ox + 30 * s, oy + 9 * s, ox + 40 * s, oy + 11 * s,
-              ox + 30 * s, oy + 13 * s, ox + 4 * s, oy + 13 * s},
-             C(200, 205, 215));
-        R(4, 10, 36, 1, C(245, 245, 250));
-        R(30, 11, 12, 1, C(140, 145, 155));
-        R(-6, 8, 3, 8, dark);
-        R(-16, 10, 11, 5, wood);
-        R(-16, 10, 11, 1, wood * 1.3f);
-        break;
-    case 1:  // pistol
-        R(-12, 6, 28, 6, steel);
-        R(-12, 6, 28, 1, hi);
-        R(14, 7, 3, 3, dark);
-        R(-10, 12, 8, 12, wood);
-        R(-10, 12, 1, 12, wood * 1.3f);
-        R(-2, 12, 6, 5, dark);
-        R(-1, 13, 3, 3, C(20, 20, 20));
-        break;
-    case 2:  // machine gun
-        R(-22, 8, 44, 6, steel);
-        R(-22, 8, 44, 1, hi);
-        R(22, 9, 6, 3, dark);
-        R(-4, 14, 5, 11, dark);
-        R(-16, 14, 6, 7, wood);
-        R(-24, 7, 4, 10, wood);
-        R(8, 14, 4, 4, dark);
-        break;
-    case 3:  // chain gun: a bundle of barrels
-        R(-22, 6, 14, 12, dark);
-        R(-8, 5, 34, 3, steel), R(-8, 9, 34, 3, steel * 0.9f), R(-8, 13, 34, 3, steel * 0.8f);
-        R(-8, 5, 34, 1, hi);
-        R(6, 4, 3, 13, dark), R(20, 4, 3, 13, dark);
-        R(-16, 18, 5, 8, wood);
-        R(-22, 2, 10, 4, steel * 0.7f);
-        break;
-    }
-}
-
+// The weapon of the hand and the floor seen side-on, made as large as its slot allows. At
+// this size a dark outline would vanish into the field's ink, so the silhouette is cut out by
+// light instead: the edges facing the light catch a rim, those away from it fall darker.
 Canvas WeaponPic(int weapon)
 {
+    // Lifted a step up its ramps, the darkest parts most: blued steel and a dark grip would sink
+    // into the field's ink.
+    Model m = WeaponModel(weapon);
+    const float lift[4] = {1.2f, 1.0f, 1.45f, 1.3f};
+    for (Prim& p : m.prims) {
+        float dark = std::max(0.0f, 1 - (p.col.r * 0.3f + p.col.g * 0.59f + p.col.b * 0.11f) / 120);
+        p.col = p.col * lift[weapon] + C(10, 10, 10) + C(36, 32, 28) * dark;
+    }
+    View v;
+    v.elevation = 14, v.light = {-0.35f, 0.8f, 0.5f};
+    // Measured once at a large scale, then drawn to fill the slot with a texel of margin.
+    Canvas probe(320, 200, Col{}, 0.0f);
+    v.scale = 4, v.cx = 160, v.groundY = 150;
+    Render(probe, m, v);
+    int left = probe.w, right = -1, top = probe.h, bottom = -1;
+    for (int y = 0; y < probe.h; y++)
+        for (int x = 0; x < probe.w; x++)
+            if (probe.al(x, y) >= 0.5f)
+                left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
+                bottom = std::max(bottom, y);
+    const float boxW = weapon == 0 ? 40 : 44, boxH = 20;
+    float w = (right + 1 - left) / v.scale, h = (bottom + 1 - top) / v.scale;
+    float s = std::min(boxW / w, boxH / h);
+    float midX = ((left + right + 1) / 2.0f - v.cx) / v.scale,
+          midY = (v.groundY - (top + bottom + 1) / 2.0f) / v.scale;
+    v.scale = s, v.cx = 24 - midX * s, v.groundY = 12 + midY * s;
+    Canvas gun(48, 24, Col{}, 0.0f);
+    Render(gun, m, v);
     Canvas cv(48, 24, kFieldInk);
-    float s = weapon == 0 ? 0.75f : weapon == 1 ? 0.85f : 0.95f;
-    DrawGunSide(cv, weapon, 24, weapon == 1 ? 1 : 2, s);
+    auto clear = [&](int x, int y) { return !gun.in(x, y) || gun.al(x, y) < 0.5f; };
+    for (int y = 0; y < 24; y++)
+        for (int x = 0; x < 48; x++) {
+            if (clear(x, y))
+                continue;
+            Col c = gun.at(x, y);
+            if (clear(x, y - 1) || clear(x - 1, y))
+                c = c * 1.25f + C(24, 24, 24);
+            else if (clear(x, y + 1) || clear(x + 1, y))
+                c = c * 0.8f;
+            cv.at(x, y) = c;
+        }
     return cv;
 }
 

@@ -494,11 +494,18 @@ Canvas MachineGunItem()
     return cv;
 }
 
-Canvas GunItem(int weapon)
+// The chain gun of the player's hands set down on its housing and handles, barrels to the
+// right, seen from its right side and a little above.
+Canvas ChainGunItem()
 {
     Canvas cv = SpriteCanvas();
-    Shadow(cv, 18);
-    DrawGunSide(cv, weapon, 32, 40, 0.9f);
+    Shadow(cv, 20);
+    Model g = ChainGunModel(10);
+    g.transform(RotY(-90), {0, 0, -16}, {0, 0, 16});  // centred on the spot it stands on
+    g.transform(M3{}, {0, 0, 0}, {-1, -g.lowest(), 0});
+    View v;
+    v.elevation = 24, v.scale = 1.2f, v.groundY = 61.5f, v.light = {-0.3f, 0.75f, 0.6f};
+    Render(cv, g, v);
     return cv;
 }
 
@@ -681,7 +688,7 @@ void MakeStatics(std::vector<Image>& s)
     c = FirstAid(), s[27] = Done(c);
     c = Clip(false), s[28] = Done(c);
     c = MachineGunItem(), s[29] = Done(c);
-    c = GunItem(3), s[30] = Done(c);
+    c = ChainGunItem(), s[30] = Done(c);
     for (int t = 0; t < 4; t++)
         s[31 + t] = Solid(Treasure(t), 25, 1.6f);
     c = Glowing(C(120, 170, 255), C(40, 80, 230), 50, 8), s[35] = Done(c);

@@ -19,7 +19,7 @@ enum Mat {
 enum Orn {
     oNone, oBanner, oPlaque, oTorch, oBars, oArch, oPainting, oVent, oCracks, oChart, oSign,
     oHazard, oPipes, oLamp, oAlcove, oCrystal, oGlass, oRack, oNotice, oSwitchUp, oSwitchDown,
-    oLiftLights, oScratch, oShield, oGrate, oChains, oValve, oSconce
+    oLiftLights, oScratch, oShield, oGrate, oChains, oValve, oSconce, oRelief
 };
 // clang-format on
 
@@ -49,7 +49,7 @@ constexpr WallDef kWalls[63] = {
     {mWoodDark, oNone, 0},    {mPlaster, oNotice, 0}, {mGreyBig, oNone, 0},
     {mBlueBig, oNone, 0},     {mBrick, oPainting, 2}, {mMetal, oPipes, 0},
     {mGrey, oAlcove, 0},      {mSand, oPlaque, 3},    {mPurple, oSconce, 0},
-    {mDark, oPlaque, 0},      {mCave, oCrystal, 0},   {mWood, oBanner, 4},
+    {mDark, oRelief, 0},      {mCave, oCrystal, 0},   {mWood, oBanner, 4},
     {mMetal, oValve, 0},      {mPlaster, oNone, 1},   {mBrick, oArch, 1},
     {mGreyBig, oShield, 1},   {mGrey, oGlass, 0},     {mGrey, oScratch, 0},
 };
@@ -82,6 +82,122 @@ Canvas Blocks(Col base, int bw, int bh, float vary, int seed, Col mortar)
         }
     }
     return cv;
+}
+
+// The block a texel of Blocks(.., bw, bh, ..) belongs to, and where in it the texel lies.
+struct BlockAt {
+    int id, xin, yin;
+};
+BlockAt BlockOf(int x, int y, int bw, int bh)
+{
+    int row = y / bh, off = (row & 1) ? bw / 2 : 0, xs = (x + off) % 64;
+    return {(xs / bw + ((row & 1) ? 50 : 0)) * 97 + row, xs % bw, y % bh};
+}
+
+float Lum(Col c)
+{
+    return c.r * 0.3f + c.g * 0.59f + c.b * 0.11f;
+}
+
+// The palette has no muted colours to speak of, only greys and strong ramps: a calm, faintly
+// coloured stone is made of grey grains with some grains of the ramp among them, as granite
+// or slate looks close up. Each block gets its own share of coloured grains between `least`
+// and `most`, so the blocks differ; the grains keep the brightness of the grey they replace,
+// so the bevels and the grain of the stone still read (`depth` below 1 sets them darker;
+// a larger `clump` gathers them into patches).
+void Grains(Canvas& cv, int bw, int bh, int seed, Col tint, float least, float most,
+            float blocksTouched = 1, float depth = 1, float clump = 1.2f)
+{
+    float tl = Lum(tint), top = std::max({tint.r, tint.g, tint.b});
+    for (int y = 0; y < 64; y++)
+        for (int x = 0; x < 64; x++) {
+            BlockAt b = BlockOf(x, y, bw, bh);
+            if (b.xin == 0 || b.yin == 0 || Hash(b.id, 1, seed + 17) >= blocksTouched)
+                continue;
+            float share = least + (most - least) * Hash(b.id, 2, seed + 17);
+            // Uniform odds, gathered a little into veins by the noise.
+            float vein = std::max(
+                0.0f, 1 + (TileNoise(x / 3.0f, y / 3.0f, 21, seed + 19) - 0.5f) * clump);
+            if (Hash(x, y, seed + 23) >= share * vein)
+                continue;
+            Col& c = cv.at(x, y);
+            float k = std::min(Lum(c) * depth / tl, 200 / top);
+            c = tint * k;
+        }
+}
+
+// A mason's mark cut into a couple of blocks: a small sign (an arrow, a cross, a fork) as a
+// dark groove with a lit lower edge, faint enough to find only close up.
+void MasonMarks(Canvas& cv, int bw, int bh, int seed, int count)
+{
+    for (int i = 0; i < count; i++) {
+        int bx = int(Hash(i, 11, seed) * (64 / bw)), by = int(Hash(i, 12, seed) * (64 / bh));
+        float cx = bx * bw + (by & 1 ? 0 : bw / 2.0f) + (Hash(i, 13, seed) - 0.5f) * bw * 0.3f;
+        float cy = by * bh + bh / 2.0f;
+        cx = std::fmod(cx + 64, 64.0f);
+        if (cx < 4 || cx > 60)
+            cx = 32;
+        int sign = int(Hash(i, 14, seed) * 3);
+        auto cut = [&](float x0, float y0, float x1, float y1) {
+            Line(cv, x0, y0 + 0.6f, x1, y1 + 0.6f, 0.6f, C(150, 146, 140), 0.35f);
+            Line(cv, x0, y0, x1, y1, 0.6f, C(30, 28, 26), 0.55f);
+        };
+        cut(cx, cy - 3, cx, cy + 3);
+        if (sign == 0)
+            cut(cx - 2, cy - 1, cx, cy - 3), cut(cx + 2, cy - 1, cx, cy - 3);
+        else if (sign == 1)
+            cut(cx - 2.5f, cy, cx + 2.5f, cy);
+        else
+            cut(cx, cy, cx - 2.5f, cy + 3), cut(cx, cy, cx + 2.5f, cy + 3);
+    }
+}
+
+// Lichen and damp: patches of `tint` creeping up from the mortar under each block, thicker
+// in the lower courses.
+void Lichen(Canvas& cv, int bw, int bh, int seed, Col tint, float amount)
+{
+    for (int y = 0; y < 64; y++)
+        for (int x = 0; x < 64; x++) {
+            BlockAt b = BlockOf(x, y, bw, bh);
+            float fromJoint = float(std::min(bh - b.yin, b.yin + 2));
+            float n = TileNoise(x / 4.0f, y / 4.0f, 16, seed + 29) + y / 256.0f;
+            if (n - fromJoint * 0.06f < 1 - amount)
+                continue;
+            Col& c = cv.at(x, y);
+            c = tint * (Lum(c) / Lum(tint) * 0.65f);
+        }
+}
+
+// Wear: the corners of some blocks broken off (a dark hollow with a lit lower rim) and a
+// hairline crack across a few.
+void Wear(Canvas& cv, int bw, int bh, int seed, Col mortar, float chipped)
+{
+    for (int y = 0; y < 64; y++)
+        for (int x = 0; x < 64; x++) {
+            BlockAt b = BlockOf(x, y, bw, bh);
+            if (b.xin == 0 || b.yin == 0 || Hash(b.id, 3, seed) >= chipped)
+                continue;
+            int corner = int(Hash(b.id, 4, seed) * 4);  // which corner is broken
+            int dx = corner & 1 ? bw - b.xin : b.xin, dy = corner & 2 ? bh - b.yin : b.yin;
+            float size = 3 + Hash(b.id, 5, seed) * 3;
+            float d = dx + dy + (Hash(x, y, seed + 1) - 0.5f) * 1.5f;
+            if (d < size)
+                cv.at(x, y) = mortar * 1.1f;
+            else if (d < size + 1.2f)
+                cv.at(x, y) = cv.at(x, y) * ((corner & 2) ? 0.8f : 1.2f);
+        }
+    for (int i = 0; i < 3; i++) {
+        int bx = int(Hash(i, 6, seed) * 64), by = int(Hash(i, 7, seed) * 64);
+        float x = float(bx), y = float(by);
+        for (int k = 0; k < 6; k++) {
+            float nx = x + 1 + Hash(i, k, seed + 8) * 2, ny = y + (Hash(i, k, seed + 9) - 0.5f) * 3;
+            BlockAt b = BlockOf(int(nx) & 63, std::clamp(int(ny), 0, 63), bw, bh);
+            if (b.xin == 0 || b.yin == 0)
+                break;
+            Line(cv, x, y, nx, ny, 0.7f, mortar, 0.8f);
+            x = nx, y = ny;
+        }
+    }
 }
 
 Canvas Planks(Col base, int seed)
@@ -207,20 +323,62 @@ Canvas LiftPanel(int seed)
     return cv;
 }
 
+const Col kWarmGrain = C(93, 64, 32), kLichen = C(89, 85, 0), kSlateGrain = C(0, 120, 120),
+          kVioletGrain = C(110, 0, 130);
+
 Canvas Material(Mat m, int seed)
 {
     switch (m) {
-    case mGrey: return Blocks(C(122, 122, 126), 32, 16, 0.22f, seed, C(60, 60, 62));
-    case mGreyBig: return Blocks(C(115, 115, 120), 32, 32, 0.18f, seed, C(55, 55, 58));
-    // Blue stone is a slate on the palette's sea-green ramp: calm beside a green ceiling,
-    // where a muted blue would split into speckles of three unrelated blues.
-    case mBlue: return Blocks(C(40, 112, 118), 32, 16, 0.2f, seed, C(20, 48, 52));
-    case mBlueBig: return Blocks(C(36, 104, 112), 64, 21, 0.2f, seed, C(18, 44, 48));
+    // The grey stones carry a warm cast in some blocks and olive lichen low in the courses,
+    // which ties them to the wood and to both ceilings (dark green and olive).
+    case mGrey: {
+        Canvas cv = Blocks(C(122, 122, 126), 32, 16, 0.26f, seed, C(58, 56, 52));
+        Grains(cv, 32, 16, seed, kWarmGrain, 0.05f, 0.25f, 0.4f, 0.6f, 4);
+        Lichen(cv, 32, 16, seed, kLichen, 0.22f);
+        Wear(cv, 32, 16, seed, C(50, 48, 46), 0.3f);
+        MasonMarks(cv, 32, 16, seed, 1);
+        return cv;
+    }
+    case mGreyBig: {
+        Canvas cv = Blocks(C(115, 115, 120), 32, 32, 0.22f, seed, C(54, 52, 50));
+        Grains(cv, 32, 32, seed, kWarmGrain, 0.05f, 0.25f, 0.45f, 0.6f, 4);
+        Lichen(cv, 32, 32, seed, kLichen, 0.2f);
+        Wear(cv, 32, 32, seed, C(48, 46, 44), 0.35f);
+        return cv;
+    }
+    // Blue stone is a grey slate with sea-green grains, purple stone a grey one with violet
+    // grains: calm enough for a large wall, still told apart from each other and from grey.
+    case mBlue: {
+        Canvas cv = Blocks(C(100, 104, 108), 32, 16, 0.2f, seed, C(40, 44, 46));
+        Grains(cv, 32, 16, seed, kSlateGrain, 0.25f, 0.45f, 1, 0.8f);
+        Wear(cv, 32, 16, seed, C(36, 40, 42), 0.2f);
+        return cv;
+    }
+    case mBlueBig: {
+        Canvas cv = Blocks(C(96, 100, 104), 64, 21, 0.2f, seed, C(38, 42, 44));
+        Grains(cv, 64, 21, seed, kSlateGrain, 0.25f, 0.45f, 1, 0.8f);
+        Wear(cv, 64, 21, seed, C(34, 38, 40), 0.25f);
+        return cv;
+    }
     case mBrick: return Blocks(C(150, 60, 40), 16, 8, 0.25f, seed, C(95, 85, 75));
     case mBurnt: return Blocks(C(80, 40, 30), 16, 8, 0.35f, seed, C(40, 35, 30));
     case mSand: return Blocks(C(170, 140, 95), 32, 16, 0.15f, seed, C(110, 90, 60));
-    case mDark: return Blocks(C(72, 68, 64), 16, 16, 0.25f, seed, C(30, 28, 26));
-    case mPurple: return Blocks(C(90, 34, 96), 32, 16, 0.14f, seed, C(44, 16, 48));
+    // Dark stone, the stone of both levels' great halls: small dressed blocks, some with a
+    // brown cast, lichen in the joints, a broken corner here and there.
+    case mDark: {
+        Canvas cv = Blocks(C(76, 72, 68), 16, 16, 0.3f, seed, C(34, 32, 28));
+        Grains(cv, 16, 16, seed, kWarmGrain, 0.2f, 0.5f, 0.45f, 1, 4);
+        Lichen(cv, 16, 16, seed, kLichen, 0.2f);
+        Wear(cv, 16, 16, seed, C(28, 26, 24), 0.25f);
+        MasonMarks(cv, 16, 16, seed, 2);
+        return cv;
+    }
+    case mPurple: {
+        Canvas cv = Blocks(C(92, 88, 94), 32, 16, 0.18f, seed, C(40, 38, 42));
+        Grains(cv, 32, 16, seed, kVioletGrain, 0.2f, 0.36f, 1, 0.55f);
+        Wear(cv, 32, 16, seed, C(36, 34, 38), 0.2f);
+        return cv;
+    }
     case mMoss: {
         Canvas cv = Blocks(C(110, 115, 105), 32, 16, 0.2f, seed, C(50, 55, 45));
         for (int y = 0; y < 64; y++)
@@ -295,6 +453,13 @@ void Torch(Canvas& cv)
             if (d < 24)
                 cv.at(x, y) = Mix(cv.at(x, y), cv.at(x, y) * 1.5f + C(40, 20, 0),
                                   (24 - d) / 24 * 0.6f);
+        }
+    // Soot the flame has left on the stone above it, thinning upwards.
+    for (int y = 0; y < 8; y++)
+        for (int x = 24; x < 41; x++) {
+            float spread = 3 + (8 - y) * 0.15f + y * 0.5f, d = std::fabs(x - 32.0f) / spread;
+            if (d < 1)
+                cv.at(x, y) = cv.at(x, y) * (0.45f + 0.55f * d + y * 0.02f);
         }
     Ellipse(cv, 32, 14, 5, 8, C(230, 90, 20));
     Ellipse(cv, 32, 15, 3, 5.5f, C(250, 190, 50));
@@ -775,6 +940,32 @@ void Sconce(Canvas& cv)
     }
 }
 
+// The keep carved into a sunk panel of the stone itself: the panel's upper and left inner
+// edges in shadow, its lower and right ones lit; the raised keep lit on its upper left with
+// its shadow cast down and right into the panel.
+void Relief(Canvas& cv)
+{
+    const int x0 = 16, y0 = 12, w = 32, h = 38;
+    for (int y = y0; y < y0 + h; y++)
+        for (int x = x0; x < x0 + w; x++) {
+            float n = Noise(x / 5.0f, y / 5.0f, 61) - 0.5f;
+            Col c = C(70, 66, 62) * (0.92f + n * 0.16f);
+            if (x < x0 + 2 || y < y0 + 2)
+                c = C(34, 32, 30);
+            else if (x >= x0 + w - 1 || y >= y0 + h - 1)
+                c = C(112, 106, 100);
+            cv.at(x, y) = c;
+        }
+    Frame(cv, x0 - 1, y0 - 1, w + 2, h + 2, C(108, 102, 96), C(40, 38, 34));
+    TowerEmblem(cv, 32, 30, 10, C(104, 98, 92), C(30, 28, 26));
+    // The keep's lit edges, a line along its top and left, so it stands out of the panel.
+    Canvas src = cv;
+    for (int y = y0 + 2; y < y0 + h - 1; y++)
+        for (int x = x0 + 2; x < x0 + w - 1; x++)
+            if (Lum(src.at(x, y)) > 95 && Lum(src.at(x - 1, y - 1)) < 90)
+                cv.at(x, y) = C(140, 134, 126);
+}
+
 void Ornament(Canvas& cv, Orn o, int tint, int seed)
 {
     switch (o) {
@@ -805,6 +996,7 @@ void Ornament(Canvas& cv, Orn o, int tint, int seed)
     case oChains: Chains(cv); break;
     case oValve: Valve(cv); break;
     case oSconce: Sconce(cv); break;
+    case oRelief: Relief(cv); break;
     case oScratch:  // a push-wall that a careful eye can spot
         Line(cv, 40, 37, 47, 42, 1, C(70, 70, 72));
         Line(cv, 42, 36, 45, 44, 1, C(160, 160, 165), 0.6f);

@@ -14,7 +14,7 @@
 namespace hlv::art {
 namespace {
 
-const Col kSkin = C(226, 164, 120), kSkinDark = C(190, 126, 88);
+const Col kSkin = C(226, 164, 120), kSkinDark = C(190, 126, 88), kSkinLight = C(240, 186, 146);
 // The palette has no muted navy: the sleeve keeps to its pure blue ramp so it does not split into
 // teal and purple.
 const Col kSleeve = C(16, 16, 190), kCuff = C(44, 48, 236);
@@ -23,7 +23,8 @@ const Col kSteel = C(128, 134, 148), kSteelDark = C(70, 74, 86), kBlued = C(52, 
 const Col kWood = C(138, 84, 40), kBrass = C(230, 190, 40), kGrip = C(60, 44, 34);
 const Col kFlame = C(255, 150, 30), kFlameCore = C(255, 222, 70), kFlameHot = C(255, 255, 225);
 
-const M3 kAlongZ = RotX(90);  // a cylinder's axis (local y) along the view
+const M3 kAlongZ = RotX(90);      // a cylinder's axis (local y) along the view
+const float kChainAxisY = 15.5f;  // the chain gun's barrels turn about this height
 
 // The view: an eye a little above and behind the hand, looking over the weapon; things far
 // down the barrel draw towards row 6, the near hand and sleeve run out of the bottom.
@@ -82,64 +83,25 @@ void Knife(Model& m, int f)
                 pitch[5] = {-38, -48, -18, -26, -34}, fx[5] = {0, 2, -3, -2, 0};
     V3 grip{-1.5f + fx[f], 10 + fy[f], 4 + fz[f]};
     M3 tilt = RotY(-12) * RotX(pitch[f]);  // the blade's axis: y forward and up, leaning inwards
-    V3 up = tilt.apply({0, 1, 0}), flat = tilt.apply({1, 0, 0});
+    V3 up = tilt.apply({0, 1, 0});
     Arm(m, grip + V3{1.2f, -3.5f, 3.5f}, grip + V3{10, -40, 34}, 5.2f);
-    m.cylinder(grip, 1.6f, 4.4f, kGrip, tilt);                  // the handle
-    m.cylinder(grip + up * 4.8f, 1.0f, 0.7f, kBrass, tilt);     // the collar
-    m.box(grip + up * 5.2f, {4.2f, 0.6f, 1.0f}, kBrass, tilt);  // the guard
-    // The blade: a broad flat box tapering by steps to a point, its spine darker.
-    m.box(grip + up * 10.5f, {1.6f, 5.0f, 0.35f}, kSteel, tilt);
-    m.box(grip + up * 16.8f, {1.1f, 1.8f, 0.3f}, kSteel, tilt);
-    m.box(grip + up * 19.2f + flat * 0.4f, {0.55f, 0.9f, 0.25f}, kSteel, tilt);
-    m.box(grip + up * 12.5f - flat * 1.5f, {0.2f, 6.8f, 0.42f}, kSteelDark, tilt);
+    Model k = KnifeModel();
+    k.transform(tilt, {}, grip);
+    m.append(k);
     Fist(m, grip, up, 1, 1.05f);
 }
 
 // Neutral steel, so its light top, mid-grey back and dark flank all fall on the palette's grey
 // ramp instead of splitting between greys and blues; a walnut grip below it.
 const Col kGun = C(150, 150, 154), kGunDark = C(88, 88, 92), kGunBlack = C(30, 30, 30),
+          kGunLight = C(205, 205, 208), kGunMid = C(120, 120, 124), kGunDot = C(240, 240, 240),
           kWalnut = C(120, 66, 34), kWalnutDark = C(70, 38, 20);
 
 void Pistol(Model& m, int f)
 {
     const float lift[5] = {0, 1.0f, 2.0f, 0.5f, 0}, kick[5] = {0, 0, 2.5f, 3.5f, 1},
                 slide[5] = {0, 0, 1.2f, 3.4f, 1.0f}, tip[5] = {0, 2, 5, 8, 3};
-    Model g;
-    float sb = slide[f];
-    // The slide: a box with a rounded top running away from the eye, so its lit top narrows
-    // towards the muzzle while the flat back faces the eye.
-    const float top = 17.6f, back = 2.0f, len = 25.0f;
-    g.box({0, 14.6f, back - len / 2 + sb}, {3.1f, 1.9f, len / 2}, kGun);
-    g.cylinder({0, 16.2f, back - len / 2 + sb}, 3.1f, len / 2, kGun, kAlongZ).size.z = 1.45f;
-    g.box({0, top + 0.15f, back - len / 2 + 1 + sb}, {0.7f, 0.2f, len / 2 - 2.5f},
-          kGunDark);  // the sighting rib
-    // Cocking serrations at the back of each flank and the ejection port on the right.
-    for (float x : {-3.15f, 3.15f})
-        for (int k = 0; k < 4; k++)
-            g.box({x, 15.0f, back - 1.6f - k * 1.2f + sb}, {0.12f, 1.5f, 0.32f}, kGunBlack);
-    g.box({3.15f, 15.9f, -9.5f + sb}, {0.15f, 1.0f, 2.6f}, f == 3 ? kBrass : kGunBlack);
-    // The back of the slide: a darker plate with the rear sight's two posts and notch.
-    g.box({0, 15.0f, back + 0.15f + sb}, {2.4f, 1.4f, 0.2f}, kGunDark);
-    for (float x : {-1.5f, 1.5f})
-        g.box({x, top + 0.6f, back - 0.8f + sb}, {0.7f, 0.7f, 0.6f}, kGunBlack);
-    g.box({0, top + 1.1f, -21.5f + sb}, {0.5f, 1.1f, 0.9f}, kGunDark);  // front sight
-    // The barrel's end below the slide's nose, its bore dark.
-    g.cylinder({0, 14.4f, -23.6f}, 1.3f, 0.7f, kGunDark, kAlongZ);
-    g.cylinder({0, 14.4f, -24.35f}, 0.7f, 0.1f, kGunBlack, kAlongZ);
-    // The frame under the slide, a little narrower, with the trigger guard and trigger.
-    g.box({0, 11.9f, -9.0f}, {2.6f, 1.0f, 10.5f}, kGunDark);
-    g.capsule({0, 9.2f, -3.4f}, {0, 8.6f, -6.6f}, 0.7f, kGunDark);
-    g.capsule({0, 8.6f, -6.6f}, {0, 10.9f, -8.0f}, 0.7f, kGunDark);
-    g.capsule({0, 10.8f, -3.8f}, {0, 9.4f, -4.4f}, 0.45f, kGunBlack);  // trigger
-    g.box({0, 17.0f, back + 0.8f + sb * 0.5f}, {0.9f, 1.1f, 0.8f}, kGunBlack,
-          RotX(-20));  // hammer
-    // The grip, raked back, walnut panels on a steel backstrap, and the magazine's floor plate.
-    g.box({0, 7.2f, 0.6f}, {2.5f, 5.2f, 2.5f}, kWalnut, RotX(-14));
-    g.box({0, 7.2f, 3.1f}, {1.6f, 5.2f, 0.35f}, kGunDark, RotX(-14));
-    g.box({0, 1.9f, 1.9f}, {2.6f, 0.5f, 2.7f}, kGunBlack, RotX(-14));
-    for (int k = 0; k < 3; k++)
-        g.box({2.55f, 9.0f - k * 1.8f, 0.2f + k * 0.45f}, {0.1f, 0.35f, 1.8f}, kWalnutDark,
-              RotX(-14));  // checkering grooves
+    Model g = PistolModel(slide[f], f == 3);
     // The right hand seen from behind: the back of the hand flat against the grip, four
     // knuckles wrapping its front, the thumb forward along the left of the frame and the
     // trigger finger along the guard.
@@ -149,9 +111,14 @@ void Pistol(Model& m, int f)
         g.capsule({3.3f, y, z + 1.2f}, {-2.4f, y - 0.2f, z - 0.4f}, 0.95f,
                   i % 2 ? kSkinDark : kSkin);
     }
-    g.capsule({-2.6f, 10.2f, 1.6f}, {-3.0f, 12.2f, -1.5f}, 1.1f, kSkin);
-    g.capsule({-3.0f, 12.2f, -1.5f}, {-3.0f, 12.4f, -6.5f}, 0.95f, kSkin);  // thumb
-    g.capsule({3.0f, 11.0f, -1.6f}, {2.9f, 10.6f, -5.8f}, 0.9f, kSkin);     // trigger finger
+    // The thumb: from its root at the left of the back of the hand, over the web and forward
+    // along the frame; a crease parts it from the hand, its knuckle catches the light.
+    g.capsule({-2.4f, 7.2f, 2.6f}, {-3.2f, 10.4f, 1.8f}, 1.5f, kSkin);
+    g.capsule({-3.2f, 10.4f, 1.8f}, {-3.4f, 12.3f, -1.2f}, 1.25f, kSkin);
+    g.capsule({-3.4f, 12.3f, -1.2f}, {-3.3f, 12.5f, -6.5f}, 1.05f, kSkin);
+    g.capsule({-1.2f, 6.6f, 3.9f}, {-1.9f, 10.0f, 3.0f}, 0.35f, kSkinDark);  // the crease
+    g.ellipsoid({-3.35f, 11.6f, 0.4f}, {0.9f, 0.8f, 0.9f}, kSkinLight);      // its knuckle
+    g.capsule({3.0f, 11.0f, -1.6f}, {2.9f, 10.6f, -5.8f}, 0.9f, kSkin);      // trigger finger
     if (f == 3)
         g.box({6.5f, 21, -8}, {1.0f, 0.6f, 0.6f}, kBrass, RotZ(30));  // the spent case
     g.transform(RotY(-13), {0, 8, 0}, {-0.5f, 0, 0});
@@ -184,27 +151,9 @@ void MachineGun(Model& m, int f)
 void ChainGun(Model& m, int f)
 {
     const float lift[5] = {0, 0.8f, 1.6f, 1.0f, 0}, kick[5] = {0, 0, 1.2f, 1.6f, 0.4f};
-    Model g;
-    // Six barrels round the axis, held by two clamps; the cluster turns a step every frame.
-    float turn = f * 20.0f;
-    const float axisY = 15.5f;
-    for (int b = 0; b < 6; b++) {
-        float a = (b * 60 + turn) * 3.14159f / 180;
-        V3 c{std::sin(a) * 3.0f, axisY + std::cos(a) * 3.0f, -22};
-        g.cylinder(c, 1.2f, 15, kSteel, kAlongZ);
-        g.cylinder(c + V3{0, 0, -15.1f}, 0.6f, 0.1f, kBore, kAlongZ);
-    }
-    g.cylinder({0, axisY, -14}, 4.9f, 1.0f, kSteelDark, kAlongZ);
-    g.cylinder({0, axisY, -31}, 4.7f, 0.9f, kSteelDark, kAlongZ);
-    // The motor drum and the housing behind the barrels, lower than them, a handle each side.
-    g.cylinder({0, axisY - 1.5f, -4}, 3.4f, 2.2f, kSteelDark, kAlongZ);
-    g.box({0, 8.5f, -1}, {5.5f, 3.5f, 4.5f}, kBlued);
-    g.box({0, 12.1f, -1}, {4.2f, 0.2f, 4.0f}, kSteel);
-    for (float side : {-1.0f, 1.0f}) {
-        g.box({side * 6.5f, 10.0f, 0}, {1.6f, 0.9f, 1.0f}, kSteelDark);
-        g.cylinder({side * 8.2f, 8.5f, 0.5f}, 1.5f, 3.8f, kWood);
+    Model g = ChainGunModel(f * 20.0f);
+    for (float side : {-1.0f, 1.0f})
         Fist(g, {side * 8.2f, 8.5f, 0.5f}, {0, 1, 0.1f}, side, 1.0f);
-    }
     g.transform(RotX(kick[f] * 2), {0, 8, 0},
                 {f == 2   ? -0.4f
                  : f == 3 ? 0.4f
@@ -215,12 +164,105 @@ void ChainGun(Model& m, int f)
     Arm(m, V3{9.8f, 4.5f, 3.5f} + up, {20, -32, 30}, 5.0f);
     Arm(m, V3{-9.8f, 4.5f, 3.5f} + up, {-20, -32, 30}, 5.0f);
     if (f == 2)
-        Flash(m, V3{-1.5f, axisY + 4.0f, -39} + up, 6.8f, 0);
+        Flash(m, V3{-1.5f, kChainAxisY + 4.0f, -39} + up, 6.8f, 0);
     if (f == 3)
-        Flash(m, V3{1.5f, axisY + 3.5f, -39} + up, 5.5f, 22);  // it shoots on both steps
+        Flash(m, V3{1.5f, kChainAxisY + 3.5f, -39} + up, 5.5f, 22);  // it shoots on both steps
 }
 
 }  // namespace
+
+Model KnifeModel()
+{
+    Model k;
+    k.cylinder({}, 1.6f, 4.4f, kGrip);                // the handle
+    k.cylinder({0, 4.8f, 0}, 1.0f, 0.7f, kBrass);     // the collar
+    k.box({0, 5.2f, 0}, {4.2f, 0.6f, 1.0f}, kBrass);  // the guard
+    // The blade: a broad flat box with a darker spine, its edge sweeping up to a point on the
+    // spine's line (two boxes turned a little towards the spine make the sweep).
+    k.box({0, 10.5f, 0}, {1.6f, 5.0f, 0.35f}, kSteel);
+    k.box({-0.55f, 16.0f, 0}, {1.05f, 1.9f, 0.32f}, kSteel, RotZ(14));
+    k.box({-1.0f, 18.6f, 0}, {0.55f, 1.5f, 0.28f}, kSteel, RotZ(26));
+    k.box({-1.5f, 12.5f, 0}, {0.2f, 6.8f, 0.42f}, kSteelDark);
+    return k;
+}
+
+Model PistolModel(float sb, bool portOpen)
+{
+    Model g;
+    // The slide: a box with a rounded top running away from the eye, so its lit top narrows
+    // towards the muzzle while the flat back faces the eye.
+    const float top = 17.6f, back = 2.0f, len = 25.0f;
+    g.box({0, 14.6f, back - len / 2 + sb}, {3.1f, 1.9f, len / 2}, kGun);
+    g.cylinder({0, 16.2f, back - len / 2 + sb}, 3.1f, len / 2, kGun, kAlongZ).size.z = 1.45f;
+    g.box({0, top + 0.15f, back - len / 2 + 1 + sb}, {0.7f, 0.2f, len / 2 - 2.5f},
+          kGunDark);  // the sighting rib
+    // Cocking serrations at the back of each flank and the ejection port on the right.
+    for (float x : {-3.15f, 3.15f})
+        for (int k = 0; k < 4; k++)
+            g.box({x, 15.0f, back - 1.6f - k * 1.2f + sb}, {0.12f, 1.5f, 0.32f}, kGunBlack);
+    g.box({3.15f, 15.9f, -9.5f + sb}, {0.15f, 1.0f, 2.6f}, portOpen ? kBrass : kGunBlack);
+    // The back of the slide, the face the eye sees most: its edges are rounded, so the top and
+    // the left edge catch the light as bright lines and the right one falls dark; a small
+    // plate with the firing pin sits in the middle, the rear sight across the top with a
+    // light dot on each post either side of its notch.
+    const float rear = back + sb;
+    g.capsule({-2.7f, 16.3f, rear - 0.35f}, {2.7f, 16.3f, rear - 0.35f}, 0.45f, kGunLight);
+    g.capsule({-2.85f, 16.0f, rear - 0.35f}, {-2.85f, 13.0f, rear - 0.35f}, 0.4f, kGunLight);
+    g.capsule({2.85f, 16.0f, rear - 0.35f}, {2.85f, 13.0f, rear - 0.35f}, 0.4f, kGunDark);
+    g.capsule({-2.7f, 12.9f, rear - 0.35f}, {2.7f, 12.9f, rear - 0.35f}, 0.35f, kGunDark);
+    g.box({0, 14.3f, rear + 0.08f}, {1.3f, 0.9f, 0.1f}, kGunDark);
+    g.box({0, 14.4f, rear + 0.12f}, {1.1f, 0.7f, 0.1f}, kGunMid);
+    g.cylinder({0, 14.5f, rear + 0.25f}, 0.35f, 0.08f, kGunBlack, kAlongZ);  // firing pin
+    g.box({0, top + 0.05f, rear - 0.8f}, {2.5f, 0.35f, 0.6f}, kGunDark);     // sight base
+    for (float x : {-1.55f, 1.55f}) {
+        g.box({x, top + 0.8f, rear - 0.8f}, {0.75f, 0.65f, 0.6f}, kGunDark);
+        g.box({x, top + 0.85f, rear - 0.17f}, {0.32f, 0.3f, 0.05f}, kGunDot);
+    }
+    g.box({0, top + 1.1f, -21.5f + sb}, {0.5f, 1.1f, 0.9f}, kGunDark);  // front sight
+    // The barrel's end below the slide's nose, its bore dark.
+    g.cylinder({0, 14.4f, -23.6f}, 1.3f, 0.7f, kGunDark, kAlongZ);
+    g.cylinder({0, 14.4f, -24.35f}, 0.7f, 0.1f, kGunBlack, kAlongZ);
+    // The frame under the slide, a little narrower, with the trigger guard and trigger.
+    g.box({0, 11.9f, -9.0f}, {2.6f, 1.0f, 10.5f}, kGunDark);
+    g.capsule({0, 9.2f, -3.4f}, {0, 8.6f, -6.6f}, 0.7f, kGunDark);
+    g.capsule({0, 8.6f, -6.6f}, {0, 10.9f, -8.0f}, 0.7f, kGunDark);
+    g.capsule({0, 10.8f, -3.8f}, {0, 9.4f, -4.4f}, 0.45f, kGunBlack);  // trigger
+    // The hammer, cocked back over the grip: a rounded spur whose top catches the light.
+    g.capsule({0, 15.9f, back + 0.6f + sb * 0.5f}, {0, 17.6f, back + 1.7f + sb * 0.5f}, 0.75f,
+              kGunDark);
+    g.box({0, 17.9f, back + 1.9f + sb * 0.5f}, {0.8f, 0.35f, 0.5f}, kGunMid, RotX(-30));
+    // The grip, raked back, walnut panels on a steel backstrap, and the magazine's floor plate.
+    g.box({0, 7.2f, 0.6f}, {2.5f, 5.2f, 2.5f}, kWalnut, RotX(-14));
+    g.box({0, 7.2f, 3.1f}, {1.6f, 5.2f, 0.35f}, kGunDark, RotX(-14));
+    g.box({0, 1.9f, 1.9f}, {2.6f, 0.5f, 2.7f}, kGunBlack, RotX(-14));
+    for (int k = 0; k < 3; k++)
+        g.box({2.55f, 9.0f - k * 1.8f, 0.2f + k * 0.45f}, {0.1f, 0.35f, 1.8f}, kWalnutDark,
+              RotX(-14));  // checkering grooves
+    return g;
+}
+
+Model ChainGunModel(float turn)
+{
+    Model g;
+    // Six barrels round the axis, held by two clamps; the cluster turns a step every frame.
+    for (int b = 0; b < 6; b++) {
+        float a = (b * 60 + turn) * 3.14159f / 180;
+        V3 c{std::sin(a) * 3.0f, kChainAxisY + std::cos(a) * 3.0f, -22};
+        g.cylinder(c, 1.2f, 15, kSteel, kAlongZ);
+        g.cylinder(c + V3{0, 0, -15.1f}, 0.6f, 0.1f, kBore, kAlongZ);
+    }
+    g.cylinder({0, kChainAxisY, -14}, 4.9f, 1.0f, kSteelDark, kAlongZ);
+    g.cylinder({0, kChainAxisY, -31}, 4.7f, 0.9f, kSteelDark, kAlongZ);
+    // The motor drum and the housing behind the barrels, lower than them, a handle each side.
+    g.cylinder({0, kChainAxisY - 1.5f, -4}, 3.4f, 2.2f, kSteelDark, kAlongZ);
+    g.box({0, 8.5f, -1}, {5.5f, 3.5f, 4.5f}, kBlued);
+    g.box({0, 12.1f, -1}, {4.2f, 0.2f, 4.0f}, kSteel);
+    for (float side : {-1.0f, 1.0f}) {
+        g.box({side * 6.5f, 10.0f, 0}, {1.6f, 0.9f, 1.0f}, kSteelDark);
+        g.cylinder({side * 8.2f, 8.5f, 0.5f}, 1.5f, 3.8f, kWood);
+    }
+    return g;
+}
 
 Model MachineGunModel()
 {
@@ -239,6 +281,22 @@ Model MachineGunModel()
     g.box({-3.6f, 15.5f, -4}, {1.0f, 0.7f, 0.7f}, kSteel);                 // cocking handle
     g.box({0, 8.5f, 1.5f}, {1.9f, 5, 2.4f}, kGrip, RotX(-14));
     return g;
+}
+
+Model WeaponModel(int weapon)
+{
+    Model m;
+    switch (weapon) {
+    case 0:  // the blade to the right, its flat towards the viewer
+        m = KnifeModel();
+        m.transform(RotZ(-90), {});
+        return m;
+    case 1: m = PistolModel(); break;
+    case 2: m = MachineGunModel(); break;
+    default: m = ChainGunModel(); break;
+    }
+    m.transform(RotY(-90), {});  // the right side towards the viewer, the muzzle to the right
+    return m;
 }
 
 void MakeWeapons(std::vector<Image>& s)
