@@ -365,8 +365,23 @@ void VH_UpdateScreen()
         ConvertAndShow(screenBuffer, displaySurface);
         return;
     }
-    // Both surfaces share the logical palette gamepal, so the blit copies indices unchanged.
-    SDL_BlitSurface(screenBuffer, nullptr, displaySurface, nullptr);
+    // Both surfaces hold indices into the same palette, so the frame is copied as bytes. The C
+    // library's copy keeps a frame that fits the cache in it (SDL's 8-bit blit streams it past
+    // the cache, which costs more than the copy itself at small sizes).
+    if (SDL_MUSTLOCK(displaySurface) && SDL_LockSurface(displaySurface) < 0)
+        return;
+    const int width = std::min(screenBuffer->w, displaySurface->w);
+    const int height = std::min(screenBuffer->h, displaySurface->h);
+    const auto* from = static_cast<const uint8_t*>(screenBuffer->pixels);
+    auto* to = static_cast<uint8_t*>(displaySurface->pixels);
+    if (screenBuffer->pitch == displaySurface->pitch && width == screenBuffer->w)
+        std::memcpy(to, from, static_cast<size_t>(screenBuffer->pitch) * height);
+    else
+        for (int y = 0; y < height; y++)
+            std::memcpy(to + y * displaySurface->pitch, from + y * screenBuffer->pitch,
+                        static_cast<size_t>(width));
+    if (SDL_MUSTLOCK(displaySurface))
+        SDL_UnlockSurface(displaySurface);
     SDL_UpdateRect(displaySurface, 0, 0, 0, 0);
 }
 
