@@ -2,7 +2,7 @@
 // of its own), at 640x400 and 1920x1200. For the corridor scene it times render plus present,
 // present alone, and a palette change (a damage flash) plus present, next to the headless
 // render of the same scene and a memcpy of a frame at the display's pixel size, all in the
-// same run.
+// same run, the steps of a window size timed in turns.
 //
 //   build/bench/bench_present [frames] [--display :N]
 //
@@ -12,10 +12,13 @@
 // Exits 2 when a target is missed: at 1920x1200 a present within 3x the memcpy of its frame
 // and a palette change plus present within 1.2x a present; at 640x400 render plus present at
 // 2500 frames a second or more. Exits 1 when no Xvfb server can be started. Run it on one core
-// (taskset -c N); the X server runs beside it.
+// (taskset -c N); the X server, started from here, shares that core (on this machine a server
+// on other cores answers each update later, and the frames take longer).
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
+
+#include <functional>
 
 #include "br_view.h"
 #include "scenes.h"
@@ -86,6 +89,32 @@ double TimeMs(int frames, Step step)
             times.push_back(Ms(t0, t1));
     }
     return Median(times);
+}
+
+// Median milliseconds of each step, the steps timed in turns: a block of frames each, round
+// after round, so that a core switching between full and half speed weighs on every step
+// alike and the ratios between them hold. Each block starts with a few frames not counted, so
+// each step finds the cache as it leaves it itself (the memcpy its two frames, a present the
+// window's).
+std::vector<double> TimeInTurns(int frames, const std::vector<std::function<void(int)>>& steps)
+{
+    constexpr int kRounds = 10, kWarm = 3;
+    const int block = std::max(1, (frames + kRounds - 1) / kRounds);
+    std::vector<std::vector<double>> times(steps.size());
+    int f = 0;
+    for (int round = 0; round < kRounds; round++)
+        for (size_t s = 0; s < steps.size(); s++)
+            for (int i = -kWarm; i < block; i++, f++) {
+                const auto t0 = Clock::now();
+                steps[s](f);
+                const auto t1 = Clock::now();
+                if (i >= 0)
+                    times[s].push_back(Ms(t0, t1));
+            }
+    std::vector<double> medians;
+    for (auto& t : times)
+        medians.push_back(Median(t));
+    return medians;
 }
 
 void OpenScreen(uint32_t w, uint32_t h)
@@ -160,21 +189,23 @@ int main(int argc, char* argv[])
 
         const size_t frameBytes = static_cast<size_t>(size.w) * size.h * bytes;
         std::vector<uint8_t> from(frameBytes, 1), to(frameBytes);
-        const double copy = TimeMs(frames, [&](int f) {
-            from[static_cast<size_t>(f & 1023)] = static_cast<uint8_t>(f);
-            std::memcpy(to.data(), from.data(), frameBytes);
-        });
-        const double both = TimeMs(frames, [](int) { RenderFrame(); });
-        const double present = TimeMs(frames, [](int) { VH_UpdateScreen(); });
         // A damage flash: every other frame red, as the play loop shifts the palette.
         SDL_Color red[256];
         for (int c = 0; c < 256; c++)
             red[c] = {255, static_cast<uint8_t>(gamepal[c].g / 2),
                       static_cast<uint8_t>(gamepal[c].b / 2), 0};
-        const double flash = TimeMs(frames, [&](int f) {
-            VL_SetPalette(f & 1 ? gamepal : red);
-            VH_UpdateScreen();
-        });
+        const std::vector<double> ms = TimeInTurns(
+            frames, {[&](int f) {
+                         from[static_cast<size_t>(f & 1023)] = static_cast<uint8_t>(f);
+                         std::memcpy(to.data(), from.data(), frameBytes);
+                     },
+                     [](int) { RenderFrame(); },
+                     [](int) { VH_UpdateScreen(); },
+                     [&](int f) {
+                         VL_SetPalette(f & 1 ? gamepal : red);
+                         VH_UpdateScreen();
+                     }});
+        const double copy = ms[0], both = ms[1], present = ms[2], flash = ms[3];
         VL_SetPalette(gamepal);
 
         char screen[32];

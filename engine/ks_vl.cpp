@@ -132,35 +132,43 @@ inline void ConvertRow(const uint8_t* from, Pixel* to, int width)
         to[x] = static_cast<Pixel>(displayPixel[from[x]]);
 }
 
-// The 32-bit rows go to memory the X server reads next, not to our cache: streaming stores
-// skip reading each line in before it is overwritten, which is most of the cost otherwise.
-// With `shown` the row's indices are stored there on the way, from the same loads. Sixteen
-// equal indices in a row (the ceiling, the floor, wide walls) take one look-up for all.
-inline void ConvertRow32(const uint8_t* from, uint32_t* to, uint8_t* shown, int width)
+// The 32-bit row of a frame. Most of a frame at a high resolution repeats something: runs of
+// one index (ceiling, floor, wide walls) and, where textures are stretched, the row above. So
+// sixteen indices at a time: the same sixteen as in the row above copy the pixels converted
+// there (`toAbove`, just written, still in our cache), sixteen equal indices take one look-up,
+// and only the rest a look-up each. `above` is null for a first row. With `shown` the row's
+// indices are stored there on the way, from the same loads.
+//
+// The window's rows take plain stores, not streaming ones: the X server reads them next, at
+// once, and finds them in the cache. The shown indices are read again only by a palette
+// effect or the fizzle, so they are streamed past the cache, leaving it to the window's rows.
+inline void ConvertRow32(const uint8_t* from, const uint8_t* above, const uint32_t* toAbove,
+                         uint32_t* to, uint8_t* shown, int width)
 {
     int x = 0;
 #if defined(__SSE2__)
-    for (; x < width && (reinterpret_cast<uintptr_t>(to + x) & 15) != 0; x++) {
-        if (shown)
-            shown[x] = from[x];
-        to[x] = displayPixel[from[x]];
-    }
-    const bool shownAligned = shown && (reinterpret_cast<uintptr_t>(shown + x) & 15) == 0;
+    const bool shownAligned = shown && (reinterpret_cast<uintptr_t>(shown) & 15) == 0;
     for (; x + 16 <= width; x += 16) {
         const __m128i index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
         if (shownAligned)
             _mm_stream_si128(reinterpret_cast<__m128i*>(shown + x), index);
         else if (shown)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(shown + x), index);
+        __m128i* out = reinterpret_cast<__m128i*>(to + x);
+        if (above &&
+            _mm_movemask_epi8(_mm_cmpeq_epi8(
+                index, _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + x)))) == 0xFFFF) {
+            const __m128i* in = reinterpret_cast<const __m128i*>(toAbove + x);
+            for (int q = 0; q < 4; q++)
+                _mm_storeu_si128(out + q, _mm_loadu_si128(in + q));
+            continue;
+        }
         __m128i first = _mm_unpacklo_epi8(index, index);
         first = _mm_shuffle_epi32(_mm_unpacklo_epi16(first, first), 0);
-        __m128i* out = reinterpret_cast<__m128i*>(to + x);
         if (_mm_movemask_epi8(_mm_cmpeq_epi8(index, first)) == 0xFFFF) {
             const __m128i v = _mm_set1_epi32(static_cast<int>(displayPixel[from[x]]));
-            _mm_stream_si128(out, v);
-            _mm_stream_si128(out + 1, v);
-            _mm_stream_si128(out + 2, v);
-            _mm_stream_si128(out + 3, v);
+            for (int q = 0; q < 4; q++)
+                _mm_storeu_si128(out + q, v);
             continue;
         }
         for (int q = 0; q < 4; q++) {
@@ -168,12 +176,16 @@ inline void ConvertRow32(const uint8_t* from, uint32_t* to, uint8_t* shown, int 
             std::memcpy(&four, from + x + 4 * q, 4);
             if constexpr (SDL_BYTEORDER != SDL_LIL_ENDIAN)
                 four = SDL_Swap32(four);
-            _mm_stream_si128(out + q, _mm_set_epi32(static_cast<int>(displayPixel[four >> 24]),
-                                                    static_cast<int>(displayPixel[(four >> 16) & 255]),
-                                                    static_cast<int>(displayPixel[(four >> 8) & 255]),
-                                                    static_cast<int>(displayPixel[four & 255])));
+            _mm_storeu_si128(out + q,
+                             _mm_set_epi32(static_cast<int>(displayPixel[four >> 24]),
+                                           static_cast<int>(displayPixel[(four >> 16) & 255]),
+                                           static_cast<int>(displayPixel[(four >> 8) & 255]),
+                                           static_cast<int>(displayPixel[four & 255])));
         }
     }
+#else
+    (void)above;
+    (void)toAbove;
 #endif
     for (; x < width; x++) {
         if (shown)
@@ -196,9 +208,9 @@ inline void ConvertRow3(const uint8_t* from, uint8_t* to, int width)
     }
 }
 
-// Converts the rows of `from` (8-bit, the size of the screen) to the window and shows them.
-// With `shown` (displaySurface) the indices are copied there row by row on the way, so the
-// frame is read once while it is in the cache.
+// Converts the rows of `from` (8-bit, the size of the screen) to the window and shows them,
+// in one pass: with `shown` (displaySurface) the indices are copied there row by row on the
+// way, so the frame is read once while it is in the cache.
 void ConvertAndShow(const SDL_Surface* from, SDL_Surface* shown)
 {
     if (SDL_MUSTLOCK(videoSurface) && SDL_LockSurface(videoSurface) < 0)
@@ -214,7 +226,13 @@ void ConvertAndShow(const SDL_Surface* from, SDL_Surface* shown)
             std::memcpy(shownRow, row, static_cast<size_t>(width));
         switch (bytes) {
         case 4:
-            ConvertRow32(row, reinterpret_cast<uint32_t*>(to), shownRow, width);
+            if (y == 0)
+                ConvertRow32(row, nullptr, nullptr, reinterpret_cast<uint32_t*>(to), shownRow,
+                             width);
+            else
+                ConvertRow32(row, row - from->pitch,
+                             reinterpret_cast<const uint32_t*>(to - videoSurface->pitch),
+                             reinterpret_cast<uint32_t*>(to), shownRow, width);
             break;
         case 3:
             ConvertRow3(row, to, width);
@@ -228,7 +246,7 @@ void ConvertAndShow(const SDL_Surface* from, SDL_Surface* shown)
         }
     }
 #if defined(__SSE2__)
-    _mm_sfence();  // the streamed rows are complete before the server is told to read them
+    _mm_sfence();  // the streamed indices are in place before anything else runs
 #endif
     if (SDL_MUSTLOCK(videoSurface))
         SDL_UnlockSurface(videoSurface);

@@ -559,33 +559,59 @@ TEST_P(ConvertedScreen, FramesAndPaletteEffectsShowTheColoursOfThePaletteInEffec
 }
 
 // Every pixel of a whole frame, where runs of one index (taken sixteen at a time) meet mixed
-// stretches at every offset of a row, and the rows end in a stretch shorter than sixteen.
+// stretches at every offset of a row, rows repeat the row above but for a few pixels, and the
+// rows end in a stretch shorter than sixteen; shown again under another palette, both as a new
+// frame and from the shown indices, no pixel keeps a colour of the palette before.
 TEST_P(ConvertedScreen, EveryPixelOfAFrameIsConverted)
 {
     OpenScreen(648, 400);
     ASSERT_TRUE(VL_DisplayConverts());
     uint8_t* pixels = VL_LockSurface(screenBuffer);
+    const unsigned pitch = screenBuffer->pitch;
     uint32_t seed = 12345;
     for (uint32_t y = 0; y < screenHeight; y++) {
         uint8_t run = static_cast<uint8_t>(y);
         for (uint32_t x = 0; x < screenWidth; x++) {
             seed = seed * 1103515245u + 12345u;
-            if ((seed >> 24) < 40)
+            if ((seed >> 24) < (y % 7 == 3 ? 2u : 40u))  // short runs, and long ones
                 run = static_cast<uint8_t>(seed >> 16);
-            pixels[y * screenBuffer->pitch + x] = (y / 7) % 2 ? run : static_cast<uint8_t>(seed >> 8);
+            uint8_t& p = pixels[y * pitch + x];
+            switch (y % 7) {
+            case 0:
+            case 1: p = static_cast<uint8_t>(seed >> 8); break;
+            case 2:
+            case 3: p = run; break;
+            default:  // the row above, one pixel in 32 changed
+                p = (seed >> 24) < 8 ? static_cast<uint8_t>(seed >> 8) : pixels[(y - 1) * pitch + x];
+                break;
+            }
         }
     }
     VL_UnlockSurface(screenBuffer);
+
+    SDL_Color inverse[256];
+    for (int i = 0; i < 256; i++)
+        inverse[i] = {static_cast<uint8_t>(255 - gamepal[i].r), static_cast<uint8_t>(255 - gamepal[i].g),
+                      static_cast<uint8_t>(255 - gamepal[i].b), 0};
+    auto expectFrame = [&](const SDL_Color* palette, const char* stage) {
+        for (uint32_t y = 0; y < screenHeight; y++)
+            for (uint32_t x = 0; x < screenWidth; x++) {
+                const uint8_t index = pixels[y * pitch + x];
+                ASSERT_EQ(static_cast<uint8_t*>(displaySurface->pixels)[y * displaySurface->pitch + x],
+                          index)
+                    << stage << " " << x << "," << y;
+                ASSERT_TRUE(SameColor(WindowColour(int(x), int(y)), AsShown(palette[index])))
+                    << stage << " " << x << "," << y;
+            }
+    };
     VH_UpdateScreen();
-    for (uint32_t y = 0; y < screenHeight; y++)
-        for (uint32_t x = 0; x < screenWidth; x++) {
-            const uint8_t index = pixels[y * screenBuffer->pitch + x];
-            ASSERT_EQ(static_cast<uint8_t*>(displaySurface->pixels)[y * displaySurface->pitch + x],
-                      index)
-                << x << "," << y;
-            ASSERT_TRUE(SameColor(WindowColour(int(x), int(y)), AsShown(gamepal[index])))
-                << x << "," << y;
-        }
+    expectFrame(gamepal, "frame");
+    VL_SetPalette(inverse);
+    VH_UpdateScreen();
+    expectFrame(inverse, "the frame again, another palette");
+    VL_SetPalette(gamepal);
+    VL_WaitVBL(1);
+    expectFrame(gamepal, "the shown indices, the palette before");
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, ConvertedScreen, ::testing::Values(32, 24, 16),
