@@ -228,11 +228,11 @@ Model PistolModel(float sb, bool portOpen)
     g.capsule({0, 9.2f, -3.4f}, {0, 8.6f, -6.6f}, 0.7f, kGunDark);
     g.capsule({0, 8.6f, -6.6f}, {0, 10.9f, -8.0f}, 0.7f, kGunDark);
     g.capsule({0, 10.8f, -3.8f}, {0, 9.4f, -4.4f}, 0.45f, kGunBlack);  // trigger
-    // The hammer, cocked back over the grip: a rounded spur whose top catches the light.
-    // Mid grey, so seen over the back of the slide it reads as a part and not as a hole.
-    g.capsule({0, 15.9f, back + 0.6f + sb * 0.5f}, {0, 17.6f, back + 1.7f + sb * 0.5f}, 0.75f,
-              kGunMid);
-    g.box({0, 17.9f, back + 1.9f + sb * 0.5f}, {0.8f, 0.35f, 0.5f}, kGunLight, RotX(-30));
+    // The hammer, cocked back over the grip: a flat spur whose top catches the light. Its
+    // faces are flat and mid grey, so seen over the back of the slide it reads as a part and
+    // not as a dark hole.
+    g.box({0, 16.0f, back + 0.9f + sb * 0.5f}, {0.8f, 1.2f, 0.45f}, kGunMid, RotX(-25));
+    g.box({0, 17.3f, back + 1.5f + sb * 0.5f}, {0.85f, 0.3f, 0.55f}, kGunLight, RotX(-25));
     // The grip, raked back, walnut panels on a steel backstrap, and the magazine's floor plate.
     g.box({0, 7.2f, 0.6f}, {2.5f, 5.2f, 2.5f}, kWalnut, RotX(-14));
     g.box({0, 7.2f, 3.1f}, {1.6f, 5.2f, 0.35f}, kGunDark, RotX(-14));
