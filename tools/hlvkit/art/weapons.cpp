@@ -129,7 +129,7 @@ void Pistol(Model& m, int f)
     m.append(g);
     Arm(m, V3{1.0f, 3.5f, 4.2f} + V3{0, lift[f], kick[f]}, {6, -24, 20}, 4.4f);
     if (f == 2)
-        Flash(m, {1.2f, 19.8f + lift[f], -29 + kick[f]}, 6.8f, 0);
+        Flash(m, {1.2f, 19.8f + lift[f], -29 + kick[f]}, 6.2f, 0);
 }
 
 void MachineGun(Model& m, int f)
@@ -318,7 +318,7 @@ void MakeWeapons(std::vector<Image>& s)
                 // Lit from above and ahead: a bright top over a darker back and flank. The eye
                 // sits higher over the pistol, looking down the length of its slide's top.
                 v.light = {-0.4f, 0.85f, 0.42f};
-                v.horizonY = 8, v.groundY = 76, v.scale = 2.3f;
+                v.horizonY = 12, v.groundY = 80, v.scale = 2.3f;
             }
             Render(cv, m, v);
             Outline(cv);
