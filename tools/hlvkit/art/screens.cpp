@@ -164,8 +164,9 @@ Canvas TallyPlayer(int breath)
     return cv;
 }
 
-// A night view of the fortress for the title.
-Canvas TitleScene()
+// A night view of the fortress for the title; the moon's centre is given, so each picture
+// can keep it clear of what it lays over the sky.
+Canvas TitleScene(float moonX = 282, float moonY = 86)
 {
     Canvas cv(320, 200);
     for (int y = 0; y < 200; y++)
@@ -177,9 +178,10 @@ Canvas TitleScene()
         int x = int(Hash(i, 1, 11) * 320), y = int(Hash(i, 2, 11) * 90);
         cv.put(x, y, C(255, 255, 230), 0.5f + Hash(i, 3, 11) * 0.5f);
     }
-    // The moon stands clear of the lettering (rows 8..60), low over the right-hand tower.
-    Disc(cv, 282, 86, 12, C(250, 240, 200));
-    Disc(cv, 287, 82, 10, Mix(C(20, 20, 60), C(150, 70, 60), 0.4f));
+    // On the title the moon stands clear of the lettering (rows 8..60), low over the
+    // right-hand tower.
+    Disc(cv, moonX, moonY, 12, C(250, 240, 200));
+    Disc(cv, moonX + 5, moonY - 4, 10, Mix(C(20, 20, 60), C(150, 70, 60), 0.4f));
     // Mountains, then the fortress on its rock.
     for (int x = 0; x < 320; x++) {
         float m1 = 125 + std::sin(x * 0.021f) * 18 + std::sin(x * 0.07f + 1) * 7;
@@ -218,7 +220,8 @@ Canvas TitleScene()
 // heading and the walls, a guard's lantern at each side of the gate.
 Canvas Credits()
 {
-    Canvas cv = TitleScene();
+    // The moon sits in the strip right of the text panel (x 30..290) instead of half under it.
+    Canvas cv = TitleScene(305, 92);
     for (int y = 0; y < 200; y++)
         for (int x = 0; x < 320; x++)
             if (y < 150)
