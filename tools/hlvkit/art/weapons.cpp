@@ -121,13 +121,15 @@ void Pistol(Model& m, int f)
     g.capsule({3.0f, 11.0f, -1.6f}, {2.9f, 10.6f, -5.8f}, 0.9f, kSkin);      // trigger finger
     if (f == 3)
         g.box({6.5f, 21, -8}, {1.0f, 0.6f, 0.6f}, kBrass, RotZ(30));  // the spent case
-    g.transform(RotY(-13), {0, 8, 0}, {-0.5f, 0, 0});
+    // Held straight out: the barrel points into the view, so the slide's top narrows to the
+    // muzzle and the rear sight's notch lines up with the front sight.
+    g.transform(RotY(-2), {0, 8, 0}, {1.5f, 0, 0});
     // The muzzle rises on the shot: the gun turns back about the wrist.
     g.transform(RotX(tip[f]), {0, 6, 2}, {0, 1.5f + lift[f], kick[f] * 0.8f});
     m.append(g);
     Arm(m, V3{1.0f, 3.5f, 4.2f} + V3{0, lift[f], kick[f]}, {6, -24, 20}, 4.4f);
     if (f == 2)
-        Flash(m, {4.6f, 19.8f + lift[f], -29 + kick[f]}, 6.8f, 0);
+        Flash(m, {1.2f, 19.8f + lift[f], -29 + kick[f]}, 6.2f, 0);
 }
 
 void MachineGun(Model& m, int f)
@@ -203,14 +205,13 @@ Model PistolModel(float sb, bool portOpen)
     g.box({3.15f, 15.9f, -9.5f + sb}, {0.15f, 1.0f, 2.6f}, portOpen ? kBrass : kGunBlack);
     // The back of the slide, the face the eye sees most: its edges are rounded, so the top and
     // the left edge catch the light as bright lines and the right one falls dark; a small
-    // plate with the firing pin sits in the middle, the rear sight across the top with a
-    // light dot on each post either side of its notch.
+    // plate with the firing pin sits in the middle (a shade off the back, not a dark hole),
+    // the rear sight across the top with a light dot on each post either side of its notch.
     const float rear = back + sb;
     g.capsule({-2.7f, 16.3f, rear - 0.35f}, {2.7f, 16.3f, rear - 0.35f}, 0.45f, kGunLight);
     g.capsule({-2.85f, 16.0f, rear - 0.35f}, {-2.85f, 13.0f, rear - 0.35f}, 0.4f, kGunLight);
     g.capsule({2.85f, 16.0f, rear - 0.35f}, {2.85f, 13.0f, rear - 0.35f}, 0.4f, kGunDark);
     g.capsule({-2.7f, 12.9f, rear - 0.35f}, {2.7f, 12.9f, rear - 0.35f}, 0.35f, kGunDark);
-    g.box({0, 14.3f, rear + 0.08f}, {1.3f, 0.9f, 0.1f}, kGunDark);
     g.box({0, 14.4f, rear + 0.12f}, {1.1f, 0.7f, 0.1f}, kGunMid);
     g.cylinder({0, 14.5f, rear + 0.25f}, 0.35f, 0.08f, kGunBlack, kAlongZ);  // firing pin
     g.box({0, top + 0.05f, rear - 0.8f}, {2.5f, 0.35f, 0.6f}, kGunDark);     // sight base
@@ -227,10 +228,11 @@ Model PistolModel(float sb, bool portOpen)
     g.capsule({0, 9.2f, -3.4f}, {0, 8.6f, -6.6f}, 0.7f, kGunDark);
     g.capsule({0, 8.6f, -6.6f}, {0, 10.9f, -8.0f}, 0.7f, kGunDark);
     g.capsule({0, 10.8f, -3.8f}, {0, 9.4f, -4.4f}, 0.45f, kGunBlack);  // trigger
-    // The hammer, cocked back over the grip: a rounded spur whose top catches the light.
-    g.capsule({0, 15.9f, back + 0.6f + sb * 0.5f}, {0, 17.6f, back + 1.7f + sb * 0.5f}, 0.75f,
-              kGunDark);
-    g.box({0, 17.9f, back + 1.9f + sb * 0.5f}, {0.8f, 0.35f, 0.5f}, kGunMid, RotX(-30));
+    // The hammer, cocked back over the grip: a flat spur whose top catches the light. Its
+    // faces are flat and mid grey, so seen over the back of the slide it reads as a part and
+    // not as a dark hole.
+    g.box({0, 16.0f, back + 0.9f + sb * 0.5f}, {0.8f, 1.2f, 0.45f}, kGunMid, RotX(-25));
+    g.box({0, 17.3f, back + 1.5f + sb * 0.5f}, {0.85f, 0.3f, 0.55f}, kGunLight, RotX(-25));
     // The grip, raked back, walnut panels on a steel backstrap, and the magazine's floor plate.
     g.box({0, 7.2f, 0.6f}, {2.5f, 5.2f, 2.5f}, kWalnut, RotX(-14));
     g.box({0, 7.2f, 3.1f}, {1.6f, 5.2f, 0.35f}, kGunDark, RotX(-14));
@@ -312,10 +314,16 @@ void MakeWeapons(std::vector<Image>& s)
             }
             Canvas cv = SpriteCanvas();
             View v = HandView();
-            if (w == 1)  // lit from above and ahead: a bright top over a darker back and flank
+            if (w == 1) {
+                // Lit from above and ahead: a bright top over a darker back and flank. The eye
+                // sits higher over the pistol, looking down the length of its slide's top.
                 v.light = {-0.4f, 0.85f, 0.42f};
+                v.horizonY = 12, v.groundY = 80, v.scale = 2.3f;
+            }
             Render(cv, m, v);
             Outline(cv);
+            if (w == 1)
+                Outline(cv);  // a second pass: the grey pistol needs a darker rim on grey walls
             s[401 + w * 5 + f] = ToImage(cv, true);
         }
 }
