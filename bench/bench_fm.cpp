@@ -642,7 +642,11 @@ int main(int argc, char** argv)
         met &= ok[i];
     }
     std::printf("targets: every core at %.0fx real time or more, the hook within %.0f%% of its "
-                "core's cost, the default at most %.0f%% behind any core that meets those: %s\n",
-                kEveryRatio, 100 * kHookShare, 100 * kFastestTolerance, met ? "met" : "MISSED");
+                "core's cost",
+                kEveryRatio, 100 * kHookShare);
+    if (def && workers.size() > 1)
+        std::printf(", the default at most %.0f%% behind any core that meets those",
+                    100 * kFastestTolerance);
+    std::printf(": %s\n", met ? "met" : "MISSED");
     return met ? 0 : 2;
 }
