@@ -103,8 +103,8 @@ std::vector<uint8_t> BusySong()
 std::vector<uint8_t> Effect()
 {
     // 255 steps, priority 5, a plain instrument, block 5.
-    std::vector<uint8_t> e = {0xFF, 0, 0, 0, 5, 0, 0x21, 0x21, 0x10, 0x00, 0xF2, 0xF2,
-                              0x44, 0x44, 0, 0, 0, 0, 0, 0, 0, 0, 5};
+    std::vector<uint8_t> e = {0xFF, 0,    0, 0, 5, 0, 0x21, 0x21, 0x10, 0x00, 0xF2, 0xF2,
+                              0x44, 0x44, 0, 0, 0, 0, 0,    0,    0,    0,    5};
     for (int i = 0; i < 255; i++)
         e.push_back(uint8_t(60 + (i * 13) % 180));
     return e;
@@ -229,8 +229,8 @@ bool WriteAll(int fd, const void* data, size_t size)
 {
     double seconds = PL_FmInit(1, PL_FM_CLOCK, kRate) == 0 ? 0 : -1;
     std::vector<int16_t> out(2 * kSliceFrames);
-    size_t next = 0;   // the next recorded write
-    uint64_t at = 0;   // frames rendered
+    size_t next = 0;  // the next recorded write
+    uint64_t at = 0;  // frames rendered
     long s;
     while (ReadAll(commands, &s, sizeof s) && s >= 0) {
         const uint64_t sliceStart = uint64_t(s) * kSliceFrames;
@@ -281,8 +281,8 @@ struct Turn {
 // again from the same start, so that it makes the same writes at the same frames. The two
 // take turns in short slices of a few blocks, on one CPU: the hook (with the digitized
 // sounds mixed in, as the mixer does) and the same blocks replayed, each slice's output
-// checked sample for sample against the hook's. The hook goes first in one slice of a turn
-// and second in the other: both sides of a turn run under the same load and clock speed, so
+// checked sample for sample against the hook's. The hook goes first in one slice of a pair
+// and second in the other: both sides of a pair run under the same load and clock speed, so
 // the hook's share holds on a machine whose load and clock change from second to second.
 [[noreturn]] void CoreWorker(int commands, int answers, long turns, std::vector<uint8_t>& song,
                              std::vector<uint8_t>& effect)
@@ -298,8 +298,9 @@ struct Turn {
     // The recording run: the writes from the chip's first on.
     std::vector<int16_t> block(2 * kBlockFrames);
     recorded.clear();
-    PL_FmSetWriteObserver(
-        [](int reg, int value) { recorded.push_back({PL_FmFramesRendered(), reg, value}); });
+    PL_FmSetWriteObserver([](int reg, int value) {
+        recorded.push_back({PL_FmFramesRendered(), reg, value});
+    });
     StartSound(song, effect);
     const bool tickBlocks = PL_FmNeedsTickBlocks();
     const uint64_t tick = uint64_t(samplesPerTick);
@@ -361,7 +362,8 @@ struct Turn {
     };
     auto replaySlice = [&](long s, Slice& t) {
         double seconds = -1;
-        if (!WriteAll(toReplay[1], &s, sizeof s) || !ReadAll(fromReplay[0], &seconds, sizeof seconds) ||
+        if (!WriteAll(toReplay[1], &s, sizeof s) ||
+            !ReadAll(fromReplay[0], &seconds, sizeof seconds) ||
             !ReadAll(fromReplay[0], replayed.data(), replayed.size() * sizeof(int16_t)) ||
             seconds < 0) {
             std::fprintf(stderr, "bench_fm: core %s: the replay did not run\n", core);
@@ -555,8 +557,8 @@ int main(int argc, char** argv)
 
     std::vector<uint8_t> song = BusySong(), effect = Effect();
     // The seconds are the audio measured; the warm-up slices come on top.
-    const long turns =
-        std::max(1L, long(seconds * kRate / kBlockFrames) / (2 * kTurnPairs * kSliceBlocks));
+    const long turns = std::max(
+        1L, long(seconds * kRate / kBlockFrames) / (2 * kTurnPairs * kSliceBlocks));
     std::vector<Worker> workers;
     for (int c = 0; c < PL_FmCoreCount(); c++) {
         const char* name = PL_FmCoreName(c);
@@ -602,9 +604,10 @@ int main(int argc, char** argv)
         }
     }
 
-    std::printf("bench_fm: %.0f s of 44100 Hz stereo audio (8 music channels, 1 effect, 2 "
-                "digitized) per core, on one core's CPU time, the cores in turns\n",
-                double(turns) * 2 * kTurnPairs * kSliceFrames / kRate);
+    std::printf(
+        "bench_fm: %.0f s of 44100 Hz stereo audio (8 music channels, 1 effect, 2 "
+        "digitized) per core, on one core's CPU time, the cores in turns\n",
+        double(turns) * 2 * kTurnPairs * kSliceFrames / kRate);
     std::printf("%-8s %12s %12s %11s %17s %15s %17s\n", "core", "x real time", "core alone",
                 "hook adds", "(quartiles)", "default ahead", "(quartiles)");
     // Every core against its own targets first; the default then against the cores that met
@@ -635,15 +638,17 @@ int main(int argc, char** argv)
         const char* verdict = ok[i] ? "ok" : "MISSED";
         if (def && i == 0)
             verdict = !ok[0] && !fastest ? "MISSED  (default, not the fastest)"
-                                         : ok[0] ? "ok  (default)" : "MISSED  (default)";
+                      : ok[0]            ? "ok  (default)"
+                                         : "MISSED  (default)";
         std::printf("%-8s %12.0f %12.0f %10.1f%% %7.1f%% %7.1f%% %-33s  %s\n",
                     PL_FmCoreName(workers[i].core), r.mixRatio, r.coreRatio, 100 * r.share,
                     100 * r.shareLow, 100 * r.shareHigh, lead, verdict);
         met &= ok[i];
     }
-    std::printf("targets: every core at %.0fx real time or more, the hook within %.0f%% of its "
-                "core's cost",
-                kEveryRatio, 100 * kHookShare);
+    std::printf(
+        "targets: every core at %.0fx real time or more, the hook within %.0f%% of its "
+        "core's cost",
+        kEveryRatio, 100 * kHookShare);
     if (def && workers.size() > 1)
         std::printf(", the default at most %.0f%% behind any core that meets those",
                     100 * kFastestTolerance);
