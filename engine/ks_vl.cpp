@@ -13,6 +13,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
 
 // ---------------------------------------------------------------------------------------
 // State
@@ -132,6 +135,16 @@ inline void ConvertRow(const uint8_t* from, Pixel* to, int width)
         to[x] = static_cast<Pixel>(displayPixel[from[x]]);
 }
 
+// The pixels x..width-1 of a 32-bit row, one at a time.
+inline void ConvertRest(const uint8_t* from, uint32_t* to, uint8_t* shown, int x, int width)
+{
+    for (; x < width; x++) {
+        if (shown)
+            shown[x] = from[x];
+        to[x] = displayPixel[from[x]];
+    }
+}
+
 // The 32-bit row of a frame. Most of a frame at a high resolution repeats something: runs of
 // one index (ceiling, floor, wide walls) and, where textures are stretched, the row above. So
 // sixteen indices at a time: the same sixteen as in the row above copy the pixels converted
@@ -187,12 +200,54 @@ inline void ConvertRow32(const uint8_t* from, const uint8_t* above, const uint32
     (void)above;
     (void)toAbove;
 #endif
-    for (; x < width; x++) {
-        if (shown)
-            shown[x] = from[x];
-        to[x] = displayPixel[from[x]];
-    }
+    ConvertRest(from, to, shown, x, width);
 }
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// ConvertRow32 where the processor has AVX2: a group equal to the row above moves in two
+// 32-byte copies, and any other takes its sixteen look-ups as two gathers of eight, which
+// costs less than picking out the groups of one index as well (measured on whole frames).
+__attribute__((target("avx2"))) void ConvertRow32Avx2(const uint8_t* from, const uint8_t* above,
+                                                      const uint32_t* toAbove, uint32_t* to,
+                                                      uint8_t* shown, int width)
+{
+    const int* table = reinterpret_cast<const int*>(displayPixel);
+    const bool shownAligned = shown && (reinterpret_cast<uintptr_t>(shown) & 15) == 0;
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m128i index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
+        if (shownAligned)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(shown + x), index);
+        else if (shown)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(shown + x), index);
+        __m256i* out = reinterpret_cast<__m256i*>(to + x);
+        if (above &&
+            _mm_movemask_epi8(_mm_cmpeq_epi8(
+                index, _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + x)))) == 0xFFFF) {
+            const __m256i* in = reinterpret_cast<const __m256i*>(toAbove + x);
+            _mm256_storeu_si256(out, _mm256_loadu_si256(in));
+            _mm256_storeu_si256(out + 1, _mm256_loadu_si256(in + 1));
+            continue;
+        }
+        const __m256i low = _mm256_cvtepu8_epi32(index);
+        const __m256i high = _mm256_cvtepu8_epi32(_mm_srli_si128(index, 8));
+        _mm256_storeu_si256(out, _mm256_i32gather_epi32(table, low, 4));
+        _mm256_storeu_si256(out + 1, _mm256_i32gather_epi32(table, high, 4));
+    }
+    ConvertRest(from, to, shown, x, width);
+}
+
+bool HasAvx2()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+#else
+bool HasAvx2()
+{
+    return false;
+}
+#endif
 
 inline void ConvertRow3(const uint8_t* from, uint8_t* to, int width)
 {
@@ -218,6 +273,11 @@ void ConvertAndShow(const SDL_Surface* from, SDL_Surface* shown)
     const int width = std::min(from->w, videoSurface->w);
     const int height = std::min(from->h, videoSurface->h);
     const int bytes = videoSurface->format->BytesPerPixel;
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    const auto convertRow32 = wideConversion ? ConvertRow32Avx2 : ConvertRow32;
+#else
+    const auto convertRow32 = ConvertRow32;
+#endif
     for (int y = 0; y < height; y++) {
         const uint8_t* row = static_cast<const uint8_t*>(from->pixels) + y * from->pitch;
         uint8_t* shownRow = shown ? static_cast<uint8_t*>(shown->pixels) + y * shown->pitch : nullptr;
@@ -227,10 +287,10 @@ void ConvertAndShow(const SDL_Surface* from, SDL_Surface* shown)
         switch (bytes) {
         case 4:
             if (y == 0)
-                ConvertRow32(row, nullptr, nullptr, reinterpret_cast<uint32_t*>(to), shownRow,
+                convertRow32(row, nullptr, nullptr, reinterpret_cast<uint32_t*>(to), shownRow,
                              width);
             else
-                ConvertRow32(row, row - from->pitch,
+                convertRow32(row, row - from->pitch,
                              reinterpret_cast<const uint32_t*>(to - videoSurface->pitch),
                              reinterpret_cast<uint32_t*>(to), shownRow, width);
             break;
@@ -269,6 +329,9 @@ inline void FillBlock(uint8_t* pixels, unsigned pitch, int x, int y, uint8_t col
 }
 
 }  // namespace
+
+const bool defaultWideConversion = HasAvx2();
+bool wideConversion = defaultWideConversion;
 
 // ---------------------------------------------------------------------------------------
 // Set-up and update

@@ -54,6 +54,10 @@ SDL_Surface* VL_WindowSurface();
 // Test seam: the display depth to use instead of the video driver's (0: the driver's).
 extern int displayDepthOverride;
 extern const int defaultDisplayDepthOverride;  // 0
+// Test seam: whether the 32-bit conversion takes its AVX2 form (the default where the
+// processor has AVX2); false takes the SSE2 form every x86-64 processor has.
+extern bool wideConversion;
+extern const bool defaultWideConversion;
 
 uint8_t* VL_LockSurface(SDL_Surface* surface);
 void VL_UnlockSurface(SDL_Surface* surface);

@@ -604,14 +604,25 @@ TEST_P(ConvertedScreen, EveryPixelOfAFrameIsConverted)
                     << stage << " " << x << "," << y;
             }
     };
-    VH_UpdateScreen();
-    expectFrame(gamepal, "frame");
-    VL_SetPalette(inverse);
-    VH_UpdateScreen();
-    expectFrame(inverse, "the frame again, another palette");
-    VL_SetPalette(gamepal);
-    VL_WaitVBL(1);
-    expectFrame(gamepal, "the shown indices, the palette before");
+    // At 32 bits, each form of the conversion this processor can run, on a window and shown
+    // indices that hold nothing of the frame before.
+    std::vector<bool> forms{defaultWideConversion};
+    if (GetParam() == 32 && defaultWideConversion)
+        forms.push_back(false);
+    for (const bool wide : forms) {
+        SCOPED_TRACE(wide ? "AVX2 conversion" : "SSE2 conversion");
+        PL_CallsGuard<bool> form(wideConversion, defaultWideConversion, wide);
+        SDL_FillRect(VL_WindowSurface(), nullptr, 0);
+        SDL_FillRect(displaySurface, nullptr, 0);
+        VH_UpdateScreen();
+        expectFrame(gamepal, "frame");
+        VL_SetPalette(inverse);
+        VH_UpdateScreen();
+        expectFrame(inverse, "the frame again, another palette");
+        VL_SetPalette(gamepal);
+        VL_WaitVBL(1);
+        expectFrame(gamepal, "the shown indices, the palette before");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, ConvertedScreen, ::testing::Values(32, 24, 16),
