@@ -103,8 +103,8 @@ std::vector<uint8_t> BusySong()
 std::vector<uint8_t> Effect()
 {
     // 255 steps, priority 5, a plain instrument, block 5.
-    std::vector<uint8_t> e = {0xFF, 0,    0, 0, 5, 0, 0x21, 0x21, 0x10, 0x00, 0xF2, 0xF2,
-                              0x44, 0x44, 0, 0, 0, 0, 0,    0,    0,    0,    5};
+    std::vector<uint8_t> e = {0xFF, 0, 0, 0, 5, 0, 0x21, 0x21, 0x10, 0x00, 0xF2, 0xF2,
+                              0x44, 0x44, 0, 0, 0, 0, 0, 0, 0, 0, 5};
     for (int i = 0; i < 255; i++)
         e.push_back(uint8_t(60 + (i * 13) % 180));
     return e;
@@ -118,8 +118,8 @@ struct Write {
 };
 std::vector<Write> recorded;
 
-// A process of the measurement ends through here: a plain exit would run the main process's
-// clean-up (the page file's folder goes) and flush its copies of the main process's buffers.
+// The processes a core is measured in end through here: a plain exit would also run the main
+// process's clean-up, and its page file's folder would go while the other cores still run.
 [[noreturn]] void WorkerExit(int status)
 {
     std::fflush(nullptr);
@@ -229,8 +229,8 @@ bool WriteAll(int fd, const void* data, size_t size)
 {
     double seconds = PL_FmInit(1, PL_FM_CLOCK, kRate) == 0 ? 0 : -1;
     std::vector<int16_t> out(2 * kSliceFrames);
-    size_t next = 0;  // the next recorded write
-    uint64_t at = 0;  // frames rendered
+    size_t next = 0;   // the next recorded write
+    uint64_t at = 0;   // frames rendered
     long s;
     while (ReadAll(commands, &s, sizeof s) && s >= 0) {
         const uint64_t sliceStart = uint64_t(s) * kSliceFrames;
@@ -298,9 +298,8 @@ struct Turn {
     // The recording run: the writes from the chip's first on.
     std::vector<int16_t> block(2 * kBlockFrames);
     recorded.clear();
-    PL_FmSetWriteObserver([](int reg, int value) {
-        recorded.push_back({PL_FmFramesRendered(), reg, value});
-    });
+    PL_FmSetWriteObserver(
+        [](int reg, int value) { recorded.push_back({PL_FmFramesRendered(), reg, value}); });
     StartSound(song, effect);
     const bool tickBlocks = PL_FmNeedsTickBlocks();
     const uint64_t tick = uint64_t(samplesPerTick);
@@ -471,8 +470,8 @@ Result Summarize(const std::vector<Turn>& turns)
             replays.push_back(a.replay + b.replay);
             mixes.push_back(a.hook + a.digi + b.hook + b.digi);
         }
-    const double turnAudio = 2.0 * kSliceFrames / kRate;
-    return {turnAudio / Quantile(mixes, 0.5), turnAudio / Quantile(replays, 0.5),
+    const double pairAudio = 2.0 * kSliceFrames / kRate;
+    return {pairAudio / Quantile(mixes, 0.5), pairAudio / Quantile(replays, 0.5),
             Quantile(shares, 0.5), Quantile(shares, 0.25), Quantile(shares, 0.75)};
 }
 
