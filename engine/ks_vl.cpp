@@ -13,7 +13,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// The 32-bit conversion has an AVX2 form where the compiler can build one; it runs where the
+// processor has AVX2.
+#if defined(__SSE2__) && defined(__GNUC__)
+#define KS_VL_AVX2_CONVERSION 1
 #include <immintrin.h>
 #endif
 
@@ -145,6 +148,24 @@ inline void ConvertRest(const uint8_t* from, uint32_t* to, uint8_t* shown, int x
     }
 }
 
+#if defined(__SSE2__)
+// The sixteen indices of the group at x of a row, stored in the shown row on the way
+// (streamed where that is aligned); `repeats` tells whether they are those of the row above.
+inline __m128i LoadGroup(const uint8_t* from, const uint8_t* above, uint8_t* shown,
+                         bool shownAligned, int x, bool& repeats)
+{
+    const __m128i index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
+    if (shownAligned)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(shown + x), index);
+    else if (shown)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(shown + x), index);
+    repeats = above &&
+              _mm_movemask_epi8(_mm_cmpeq_epi8(
+                  index, _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + x)))) == 0xFFFF;
+    return index;
+}
+#endif
+
 // The 32-bit row of a frame. Most of a frame at a high resolution repeats something: runs of
 // one index (ceiling, floor, wide walls) and, where textures are stretched, the row above. So
 // sixteen indices at a time: the same sixteen as in the row above copy the pixels converted
@@ -162,15 +183,10 @@ inline void ConvertRow32(const uint8_t* from, const uint8_t* above, const uint32
 #if defined(__SSE2__)
     const bool shownAligned = shown && (reinterpret_cast<uintptr_t>(shown) & 15) == 0;
     for (; x + 16 <= width; x += 16) {
-        const __m128i index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
-        if (shownAligned)
-            _mm_stream_si128(reinterpret_cast<__m128i*>(shown + x), index);
-        else if (shown)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(shown + x), index);
+        bool repeats;
+        const __m128i index = LoadGroup(from, above, shown, shownAligned, x, repeats);
         __m128i* out = reinterpret_cast<__m128i*>(to + x);
-        if (above &&
-            _mm_movemask_epi8(_mm_cmpeq_epi8(
-                index, _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + x)))) == 0xFFFF) {
+        if (repeats) {
             const __m128i* in = reinterpret_cast<const __m128i*>(toAbove + x);
             for (int q = 0; q < 4; q++)
                 _mm_storeu_si128(out + q, _mm_loadu_si128(in + q));
@@ -203,7 +219,7 @@ inline void ConvertRow32(const uint8_t* from, const uint8_t* above, const uint32
     ConvertRest(from, to, shown, x, width);
 }
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#if defined(KS_VL_AVX2_CONVERSION)
 // ConvertRow32 where the processor has AVX2: a group equal to the row above moves in two
 // 32-byte copies, and any other takes its sixteen look-ups as two gathers of eight, which
 // costs less than picking out the groups of one index as well (measured on whole frames).
@@ -215,15 +231,10 @@ __attribute__((target("avx2"))) void ConvertRow32Avx2(const uint8_t* from, const
     const bool shownAligned = shown && (reinterpret_cast<uintptr_t>(shown) & 15) == 0;
     int x = 0;
     for (; x + 16 <= width; x += 16) {
-        const __m128i index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
-        if (shownAligned)
-            _mm_stream_si128(reinterpret_cast<__m128i*>(shown + x), index);
-        else if (shown)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(shown + x), index);
+        bool repeats;
+        const __m128i index = LoadGroup(from, above, shown, shownAligned, x, repeats);
         __m256i* out = reinterpret_cast<__m256i*>(to + x);
-        if (above &&
-            _mm_movemask_epi8(_mm_cmpeq_epi8(
-                index, _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + x)))) == 0xFFFF) {
+        if (repeats) {
             const __m256i* in = reinterpret_cast<const __m256i*>(toAbove + x);
             _mm256_storeu_si256(out, _mm256_loadu_si256(in));
             _mm256_storeu_si256(out + 1, _mm256_loadu_si256(in + 1));
@@ -273,7 +284,7 @@ void ConvertAndShow(const SDL_Surface* from, SDL_Surface* shown)
     const int width = std::min(from->w, videoSurface->w);
     const int height = std::min(from->h, videoSurface->h);
     const int bytes = videoSurface->format->BytesPerPixel;
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#if defined(KS_VL_AVX2_CONVERSION)
     const auto convertRow32 = wideConversion ? ConvertRow32Avx2 : ConvertRow32;
 #else
     const auto convertRow32 = ConvertRow32;
