@@ -179,6 +179,10 @@ int PL_FmInit(int chips, int clock, int rate)
         return -1;
     const int core = ChosenCore();
     chip = kCores[core].make(clock, rate);
+    // Four of the library's cores (fmopl, temu, emu, wemu) draw the drums' noise from the C
+    // library's rand(). Seeded with each new chip, a song sounds the same every time it is
+    // played from the start, whatever else the process did before; nothing else uses rand().
+    std::srand(1);
     chipCore = chip ? core : -1;
     return chip ? 0 : -1;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <memory>
+#include <numeric>
 #include <set>
 #include <sstream>
 
@@ -362,6 +363,36 @@ double BandShare(const std::vector<int16_t>& samples, int count, double low, dou
     return all > 0 ? band / all : 0;
 }
 
+// The root-mean-square level of the left channel of `samples` (stereo) in each of `count`
+// blocks of 10 ms from frame `from` on.
+std::vector<double> BlockLevels(const std::vector<int16_t>& samples, size_t from, int count)
+{
+    std::vector<double> levels;
+    for (size_t block = 0; block < size_t(count); block++) {
+        double energy = 0;
+        for (size_t i = 0; i < 441; i++) {
+            const double v = samples[2 * (from + block * 441 + i)];
+            energy += v * v;
+        }
+        levels.push_back(std::sqrt(energy / 441));
+    }
+    return levels;
+}
+
+// Pearson's correlation of two series of the same length; 0 when either is flat.
+double Correlation(const std::vector<double>& a, const std::vector<double>& b)
+{
+    const double meanA = std::accumulate(a.begin(), a.end(), 0.0) / double(a.size());
+    const double meanB = std::accumulate(b.begin(), b.end(), 0.0) / double(b.size());
+    double ab = 0, aa = 0, bb = 0;
+    for (size_t i = 0; i < a.size(); i++) {
+        ab += (a[i] - meanA) * (b[i] - meanB);
+        aa += (a[i] - meanA) * (a[i] - meanA);
+        bb += (b[i] - meanB) * (b[i] - meanB);
+    }
+    return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
+}
+
 // Through the engine's music player: every song sounds without clipping and with presence,
 // the main songs sound for nearly all of their pass, and a second pass starts as the first did.
 TEST(HalvardAudio, SongsPlayCleanlyAndLoop)
@@ -399,13 +430,16 @@ TEST(HalvardAudio, SongsPlayCleanlyAndLoop)
             EXPECT_LE(quietBlocks, blocks / 10) << "song " << f.song << " is silent too long";
         }
 
-        // Envelopes still releasing carry over from the pass before, so compare loosely.
-        double first = 0, second = 0;
-        for (int i = 4410; i < 44100; i++) {
-            first += std::abs(double(out[2 * size_t(i)]));
-            second += std::abs(double(out[2 * size_t(passFrames + i)]));
-        }
-        EXPECT_NEAR(second / first, 1.0, 0.2) << "song " << f.song;
+        // The second pass starts as the first did: over the first second, its loudness rises
+        // and falls with the first's, 10 ms at a time. Notes still releasing from the end of
+        // the first pass add to the second's level, so the level itself is
+        // compared loosely.
+        const std::vector<double> firstLevels = BlockLevels(out, 0, 100);
+        const std::vector<double> secondLevels = BlockLevels(out, size_t(passFrames), 100);
+        EXPECT_GE(Correlation(firstLevels, secondLevels), 0.85) << "song " << f.song;
+        const double first = std::accumulate(firstLevels.begin(), firstLevels.end(), 0.0);
+        const double second = std::accumulate(secondLevels.begin(), secondLevels.end(), 0.0);
+        EXPECT_NEAR(second / first, 1.0, 0.25) << "song " << f.song;
     }
 }
 

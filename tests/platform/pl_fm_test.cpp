@@ -153,6 +153,46 @@ TEST(FmCores, EveryCorePlaysInTuneAndFollowsTheEnvelope)
     unsetenv("BRAKMOR_OPL");
 }
 
+// The drums' noise is part of the chip: the same writes to a new chip give the same samples,
+// whatever the process drew from the C library's generator in between.
+TEST(FmCores, EveryCoreRepeatsItsDrumsOnANewChip)
+{
+    // Rhythm mode with the hi-hat and snare (channel 7's operators) and the cymbal and tom
+    // (channel 8's) struck.
+    auto strikeDrums = [] {
+        PL_FmWrite(0, 0x01, 0x20);
+        for (int op : {0x11, 0x14, 0x12, 0x15}) {
+            PL_FmWrite(0, 0x20 + op, 0x01);
+            PL_FmWrite(0, 0x40 + op, 0x00);
+            PL_FmWrite(0, 0x60 + op, 0xF0);
+            PL_FmWrite(0, 0x80 + op, 0x0F);
+        }
+        for (int ch : {7, 8}) {
+            PL_FmWrite(0, 0xA0 + ch, 0x41);
+            PL_FmWrite(0, 0xB0 + ch, 0x12);
+        }
+        PL_FmWrite(0, 0xBD, 0x20 | 0x0F);
+    };
+    for (int c = 0; c < PL_FmCoreCount(); c++) {
+        const std::string name = PL_FmCoreName(c);
+        SCOPED_TRACE(name);
+        setenv("BRAKMOR_OPL", name.c_str(), 1);
+        std::vector<int16_t> takes[2];
+        for (int take = 0; take < 2; take++) {
+            std::srand(unsigned(100 + take));
+            for (int i = 0; i < 7 * take; i++)
+                std::rand();
+            ASSERT_EQ(PL_FmInit(1, PL_FM_CLOCK, 44100), 0);
+            strikeDrums();
+            takes[take] = Render(22050);
+            PL_FmShutdown();
+        }
+        EXPECT_GT(Peak(takes[0], 0, 22050), 1000) << "the drums are silent";
+        EXPECT_TRUE(takes[0] == takes[1]) << "the second chip's drums sound different";
+    }
+    unsetenv("BRAKMOR_OPL");
+}
+
 TEST(FmCores, UnknownOrEmptyCoreNameGivesTheDefault)
 {
     for (const char* value : {"no-such-core", ""}) {
