@@ -432,8 +432,7 @@ TEST(HalvardAudio, SongsPlayCleanlyAndLoop)
 
         // The second pass starts as the first did: over the first second, its loudness rises
         // and falls with the first's, 10 ms at a time. Notes still releasing from the end of
-        // the first pass add to the second's level, so the level itself is
-        // compared loosely.
+        // the first pass add to the second's level, so the level itself is compared loosely.
         const std::vector<double> firstLevels = BlockLevels(out, 0, 100);
         const std::vector<double> secondLevels = BlockLevels(out, size_t(passFrames), 100);
         EXPECT_GE(Correlation(firstLevels, secondLevels), 0.85) << "song " << f.song;
