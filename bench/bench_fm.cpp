@@ -22,7 +22,6 @@
 // speed. Runs headless on SDL's dummy audio driver, paused, so only one thread does the work.
 #include <SDL.h>
 #include <SDL_mixer.h>
-#include <sched.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -39,6 +38,7 @@
 #include "ks_ca.h"
 #include "ks_pm.h"
 #include "ks_sd.h"
+#include "one_cpu.h"
 #include "pl_fm.h"
 #include "writers.h"
 
@@ -504,14 +504,8 @@ int main(int argc, char** argv)
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     std::signal(SIGPIPE, SIG_IGN);  // a replay that died is reported, not a silent end
     // The hook and the replay take turns on one CPU, or they would not share its load and
-    // clock: unpinned, this process stays on the CPU it started on (the replay inherits it).
-    cpu_set_t cpus;
-    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 1 &&
-        sched_getcpu() >= 0) {
-        CPU_ZERO(&cpus);
-        CPU_SET(sched_getcpu(), &cpus);
-        sched_setaffinity(0, sizeof cpus, &cpus);
-    }
+    // clock (the replay inherits the CPU).
+    bench::KeepToOneCpu();
 
     for (int a = 2; a < argc; a++) {
         int c = 0;

@@ -15,6 +15,7 @@
 #include "halvard.h"
 #include "ks_ca.h"
 #include "ks_pm.h"
+#include "one_cpu.h"
 #include "pl_clock.h"
 #include "writers.h"
 
@@ -175,6 +176,7 @@ void Measure(const char* label, const std::string& dir)
 
 int main()
 {
+    bench::KeepToOneCpu();
     PL_UseVirtualClock();
     std::strcpy(extension, "hlv");
     std::strcpy(graphext, "hlv");

@@ -11,9 +11,10 @@
 //
 // Exits 2 when a target is missed: at 1920x1200 a present within 3x the memcpy of its frame
 // and a palette change plus present within 1.2x a present; at 640x400 render plus present at
-// 2500 frames a second or more. Exits 1 when no Xvfb server can be started. Run it on one core
-// (taskset -c N); the X server, started from here, shares that core (on this machine a server
-// on other cores answers each update later, and the frames take longer).
+// 2500 frames a second or more. Exits 1 when no Xvfb server can be started. It keeps to one
+// core (the one taskset -c N gives it, or the one it started on), and the X server, started
+// from here, shares that core: on this machine a server on other cores answers each update
+// later, and the frames take longer.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -21,6 +22,7 @@
 #include <functional>
 
 #include "br_view.h"
+#include "one_cpu.h"
 #include "scenes.h"
 
 namespace {
@@ -143,6 +145,7 @@ int main(int argc, char* argv[])
         else
             frames = std::max(1, std::atoi(argv[i]));
     }
+    bench::KeepToOneCpu();  // the X server started below shares it
 
     bench::Data data("bench_present");
     if (!data.ok)

@@ -14,6 +14,7 @@
 // Exits 2 when a target is missed: at 1920x1200 every scene within 2x the game's floor, and at
 // 640x400 every scene at 4000 frames a second or more. Run it on one core (taskset -c N).
 #include "br_view.h"
+#include "one_cpu.h"
 #include "scenes.h"
 
 namespace {
@@ -119,6 +120,7 @@ int main(int argc, char* argv[])
         else
             frames = std::max(1, std::atoi(argv[i]));
     }
+    bench::KeepToOneCpu();
     setenv("SDL_VIDEODRIVER", "dummy", 0);
 
     bench::Data data("bench_render");
