@@ -12,7 +12,8 @@
 // --scene only the scenes whose name contains NAME are drawn, and with --size only the screen
 // of that width (both for a profiler).
 // Exits 2 when a target is missed: at 1920x1200 every scene within 2x the game's floor, and at
-// 640x400 every scene at 4000 frames a second or more. Run it on one core (taskset -c N).
+// 640x400 every scene at 4000 frames a second or more. It keeps to one core (the one
+// taskset -c N gives it, or the one it started on).
 #include "br_view.h"
 #include "one_cpu.h"
 #include "scenes.h"
